@@ -1,0 +1,88 @@
+#include "host/host.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/command_line.h"
+#include "host/display.h"
+#include "host/file_system.h"
+#include "host/machine8086.h"
+#include "host/port_bus.h"
+#include "host/settings.h"
+
+namespace host {
+
+namespace {
+Host* g_current = nullptr;
+
+class ProcessStandardOutput final : public StandardOutput {
+public:
+    ~ProcessStandardOutput() override { flush(); }
+    void write(std::string_view bytes) override {
+        if (buffer_.size() + bytes.size() > 4096) flush();
+        buffer_ += bytes;
+    }
+    void flush() override {
+        std::size_t done = 0;
+        while (done < buffer_.size()) {
+            ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        buffer_.clear();
+    }
+
+private:
+    std::string buffer_;
+};
+
+DosVersion dos_version_from_settings() {
+    auto value = setting("PW_DOS_VERSION");
+    if (!value) return DosVersion{};
+    const std::string& v = *value;
+    auto dot = v.find('.');
+    bool ok = dot != std::string::npos && dot >= 1 && dot <= 2 && v.size() == dot + 3 &&
+              v.find_first_not_of("0123456789.") == std::string::npos &&
+              v.find('.', dot + 1) == std::string::npos;
+    if (!ok) throw SettingError("PW_DOS_VERSION", "cannot use '" + v + "' (M.NN, e.g. 5.00)");
+    return DosVersion{std::stoi(v.substr(0, dot)), std::stoi(v.substr(dot + 1))};
+}
+}  // namespace
+
+Host::Host() = default;
+Host::~Host() = default;
+
+void Host::run_exit_actions() {
+    while (!at_exit.empty()) {
+        auto action = std::move(at_exit.back());
+        at_exit.pop_back();
+        action();
+    }
+    if (standard_output) standard_output->flush();
+}
+
+Host& current() { return *g_current; }
+void set_current(Host* host) { g_current = host; }
+
+std::unique_ptr<Host> start_process(int argc, char** argv) {
+    auto host = std::make_unique<Host>();
+    host->command_tail = command_tail_from_arguments(argc, argv);
+    host->dos_version = dos_version_from_settings();
+    host->stdin_redirected = !::isatty(STDIN_FILENO);
+    host->stdout_redirected = !::isatty(STDOUT_FILENO);
+    host->standard_output = std::make_unique<ProcessStandardOutput>();
+    host->ports = make_port_bus_from_settings();
+    attach_file_system(*host);
+    attach_console(*host);  // last: it may take over the terminal
+    return host;
+}
+
+void exit_process(int status) {
+    if (g_current) g_current->run_exit_actions();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+}  // namespace host

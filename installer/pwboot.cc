@@ -1,0 +1,7 @@
+#include "installer/pwboot.h"
+
+namespace pwboot {
+
+void run() {}
+
+}  // namespace pwboot

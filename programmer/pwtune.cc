@@ -1,0 +1,7 @@
+#include "programmer/pwtune.h"
+
+namespace pwtune {
+
+void run() {}
+
+}  // namespace pwtune

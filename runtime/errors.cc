@@ -1,0 +1,51 @@
+#include "runtime/errors.h"
+
+#include <string_view>
+
+#include "runtime/program_steps.h"
+
+namespace pw {
+
+namespace {
+Failure g_last_failure;
+TrapHook* g_trap_hook = nullptr;
+
+// FNV-1a over the file's base name: stable across checkouts and build directories.
+std::uint16_t hash_file_name(std::string_view path) {
+    auto slash = path.find_last_of('/');
+    if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : path) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return static_cast<std::uint16_t>(hash ^ (hash >> 16));
+}
+}  // namespace
+
+FailurePoint FailurePoint::from(const std::source_location& where) {
+    return FailurePoint{hash_file_name(where.file_name()),
+                        static_cast<std::uint16_t>(where.line())};
+}
+
+const Failure& last_failure() { return g_last_failure; }
+int error_code_value() { return g_last_failure.code; }
+void set_error_code(int code) { g_last_failure.code = code; }
+
+void set_trap_hook(TrapHook* hook) { g_trap_hook = hook; }
+TrapHook* trap_hook() { return g_trap_hook; }
+
+void raise_error(int code, std::source_location where) {
+    Failure failure;
+    failure.code = code;
+    failure.point = FailurePoint::from(where);
+    failure.line = g_trap_hook ? g_trap_hook->current_line() : 0;
+    g_last_failure = failure;
+
+    run_failure_steps();
+
+    if (error::is_trappable(code) && g_trap_hook) g_trap_hook->offer(failure);
+    throw UntrappedFailure{failure};
+}
+
+}  // namespace pw

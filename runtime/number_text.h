@@ -1,0 +1,19 @@
+// Conversions between numbers and their texts.
+#pragma once
+
+#include <string_view>
+
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+namespace pw {
+
+// Reads a number from the start of the text (decimal, or &H/&O integers); ignores what
+// follows. Raises 6 beyond the double range and 13 for a type character that does not fit.
+double parse_number(std::string_view text);
+
+// A sign position (blank or minus) and at most 7 significant digits, fixed or E notation.
+String format_number(Number value);
+String format_integer(Integer value);
+
+}  // namespace pw

@@ -1,0 +1,149 @@
+#include "runtime/program.h"
+
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "host/host.h"
+#include "host/settings.h"
+#include "runtime/dos_console.h"
+#include "runtime/errors.h"
+#include "runtime/messages.h"
+#include "runtime/program_steps.h"
+
+namespace pw {
+
+namespace {
+constexpr int startup_layer_exit_status = 255;
+constexpr std::string_view crlf = "\r\n";
+
+const ProgramInfo* g_program = nullptr;
+
+// A failure of the start-up layer: "run-time error " with the number and reason lines.
+struct StartupLayerFailure {
+    messages::StartupLayerText text;
+};
+}  // namespace
+
+namespace {
+std::string hex4(unsigned value) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%04X", value & 0xFFFF);
+    return buffer;
+}
+
+void report_current_exception(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UntrappedFailure& untrapped) {
+        print_default_error_report(untrapped.failure.code, untrapped.failure.line);
+        set_error_code(untrapped.failure.code);
+    } catch (const ProgramEnd&) {
+        // end_program called while ending: the end simply goes on.
+    }
+}
+
+void exit_prompt() {
+    dos_write(crlf);
+    dos_write(messages::exit_prompt);
+    volatile long sink = 0;
+    for (long pass = 0; pass < 200000; ++pass) sink = pass;
+    dos_wait_for_key();
+    dos_write(crlf);
+}
+
+// Program end, for every way of ending but the start-up failures.
+int finish_program() {
+    set_trap_hook(nullptr);  // from here on no failure is offered to a handler
+    run_end_steps(StepList::end, report_current_exception);
+    auto& host = host::current();
+    if (error_code_value() != 0 && !host.stdin_redirected && !host.stdout_redirected)
+        exit_prompt();
+    run_end_steps(StepList::restore, report_current_exception);
+    return 0;
+}
+}  // namespace
+
+void print_default_error_report(int code, int line) {
+    std::string report(crlf);
+    report += messages::error_text(code);
+    bool no_line_number = code == error::no_line_number;
+    if (!no_line_number) report += messages::in;
+    if (g_program && g_program->keeps_statement_table && !no_line_number) {
+        report += messages::line;
+        report += std::to_string(line);
+        report += messages::of;
+    }
+    report += messages::module;
+    report += g_program ? g_program->module_name : std::string_view("        ");
+    report += messages::at_address;
+    const Failure& failure = last_failure();
+    report += hex4(failure.point.segment) + ":" + hex4(failure.point.offset);
+    report += crlf;
+    dos_write(report);
+}
+
+void end_program() {
+    set_error_code(0);
+    throw ProgramEnd{};
+}
+
+int run_program(const ProgramInfo& program, const std::function<void()>& body) {
+    g_program = &program;
+    auto& host = host::current();
+    if (host.dos_version < host::DosVersion{2, 0}) return 0;
+    if (host.dos_version < host::DosVersion{2, 10}) {
+        dos_write(std::string(crlf) + std::string(messages::requires_dos) + std::string(crlf));
+        return 0;
+    }
+    try {
+        // The numbers are computed with a 64-bit significand, which the machine must have.
+        if (std::numeric_limits<long double>::digits != 64)
+            throw StartupLayerFailure{messages::floating_point_not_loaded};
+        try {
+            run_start_steps();
+        } catch (const StartupFailure&) {
+            throw;
+        } catch (...) {
+            throw StartupFailure{messages::initialization_error};
+        }
+    } catch (const StartupFailure& failure) {
+        dos_write(std::string(crlf) + std::string(failure.text) + std::string(crlf));
+        return 0;
+    } catch (const StartupLayerFailure& failure) {
+        dos_write(std::string(crlf) + std::string(messages::startup_layer_prefix) +
+                  std::string(failure.text.number) + std::string(crlf) +
+                  std::string(failure.text.reason) + std::string(crlf));
+        return startup_layer_exit_status;
+    }
+
+    set_error_code(0);
+    set_trap_hook(nullptr);
+    try {
+        body();
+        set_error_code(0);  // running past the last statement ends like end_program
+    } catch (const ProgramEnd&) {
+    } catch (const UntrappedFailure& untrapped) {
+        print_default_error_report(untrapped.failure.code, untrapped.failure.line);
+        set_error_code(untrapped.failure.code);
+    }
+    return finish_program();
+}
+
+void run_process(const ProgramInfo& program, int argc, char** argv,
+                 const std::function<void()>& body) {
+    std::unique_ptr<host::Host> host;
+    try {
+        host = host::start_process(argc, argv);
+    } catch (const host::SettingError& bad) {
+        std::string name = argc > 0 ? argv[0] : "program";
+        name = name.substr(name.find_last_of('/') + 1);
+        std::fprintf(stderr, "%s: host setting %s\n", name.c_str(), bad.what());
+        std::_Exit(startup_layer_exit_status);
+    }
+    host::set_current(host.get());
+    int status = run_program(program, body);
+    host::exit_process(status);
+}
+
+}  // namespace pw
