@@ -49,6 +49,19 @@ struct Installer {
     void bottom_line();
     void horizontal_run();
 
+    // The boot-file rewriting and its passes.
+    void open_boot_file();
+    void open_temporary_file();
+    void reference_pass();
+    void path_pass();
+    void second_line_pass();
+    void append_pass();
+    bool more_lines();
+    void read_boot_line();
+    void write_command();
+    void copy_line();
+    void copy_line_unless_empty();
+
     // Sets the frame values and draws it.
     void frame(int row, int column, int width, int height);
     // Waits in a busy poll of the keyboard for a key, and gives it.
