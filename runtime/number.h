@@ -17,19 +17,19 @@ public:
     constexpr Extended(long double value = 0.0L) : value_(value) {}
     constexpr long double value() const { return value_; }
 
-    friend Extended operator+(Extended a, Extended b) { return a.value_ + b.value_; }
-    friend Extended operator-(Extended a, Extended b) { return a.value_ - b.value_; }
-    friend Extended operator*(Extended a, Extended b) { return a.value_ * b.value_; }
-    friend Extended operator/(Extended a, Extended b);  // raises 11 on a zero divisor
-    friend Extended operator-(Extended a) { return -a.value_; }
-    friend std::partial_ordering operator<=>(Extended a, Extended b) {
-        return a.value_ <=> b.value_;
-    }
-    friend bool operator==(Extended a, Extended b) { return a.value_ == b.value_; }
-
 private:
     long double value_;
 };
+
+// Declared at namespace scope (not as hidden friends) so that Numbers, which convert to
+// Extended, find them too: a + b of two Numbers is computed in extended precision.
+inline Extended operator+(Extended a, Extended b) { return a.value() + b.value(); }
+inline Extended operator-(Extended a, Extended b) { return a.value() - b.value(); }
+inline Extended operator*(Extended a, Extended b) { return a.value() * b.value(); }
+Extended operator/(Extended a, Extended b);  // raises 11 on a zero divisor
+inline Extended operator-(Extended a) { return -a.value(); }
+inline std::partial_ordering operator<=>(Extended a, Extended b) { return a.value() <=> b.value(); }
+inline bool operator==(Extended a, Extended b) { return a.value() == b.value(); }
 
 // A stored number. Storing an Extended rounds it to single precision (ties to even) and
 // raises 6 "Overflow" when the result is beyond the single-precision range.
