@@ -27,10 +27,14 @@ inline int raised_code(const std::function<void()>& action) {
 class FileTest : public ::testing::Test {
 protected:
     FileTest() {
+        new_disk();
+        host::set_current(&host);
+    }
+    // Replaces the drives by a fresh in-memory file system: drive C:, empty.
+    void new_disk() {
         auto files = std::make_unique<host::MemoryFileSystem>();
         disk = files.get();
         host.files = std::move(files);
-        host::set_current(&host);
     }
     ~FileTest() override {
         // Each failing close frees its channel, so this ends.
