@@ -25,7 +25,7 @@ inline int raised_code(const std::function<void()>& action) {
 }
 
 class FileTest : public ::testing::Test {
-protected:
+  protected:
     FileTest() {
         new_disk();
         host::set_current(&host);

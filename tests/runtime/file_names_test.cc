@@ -10,7 +10,7 @@ namespace {
 // The current drive is C: with current directory C:\GAMES; A: exists at its root; no other
 // drive exists.
 class FileNames : public testing::FileTest {
-protected:
+  protected:
     FileNames() {
         disk->add_drive('A');
         disk->set_current('C', "GAMES");
@@ -27,8 +27,7 @@ protected:
     }
     void expect_refused(const std::string& given, int expected_code) {
         SCOPED_TRACE("name " + given);
-        EXPECT_EQ(testing::raised_code([&] { normalize_file_name(given, *disk); }),
-                  expected_code);
+        EXPECT_EQ(testing::raised_code([&] { normalize_file_name(given, *disk); }), expected_code);
     }
 };
 
@@ -37,8 +36,8 @@ TEST_F(FileNames, DriveDirectoryAndCapitals) {
     expect_name("a:/autoexec.bat", "A:/AUTOEXEC.BAT");
     expect_name("a:pw.bat", "A:\\PW.BAT");  // A:'s current directory is its root
     expect_name("C:\\Autoexec.Bat", "C:\\AUTOEXEC.BAT");
-    expect_name("q:\\pw.bat", "Q:\\PW.BAT");      // absolute: the open finds no drive
-    expect_name("\\dir/File", "C:\\DIR/FILE");    // each separator stays as written
+    expect_name("q:\\pw.bat", "Q:\\PW.BAT");         // absolute: the open finds no drive
+    expect_name("\\dir/File", "C:\\DIR/FILE");       // each separator stays as written
     expect_name("\x84.txt", "C:\\GAMES\\\x84.TXT");  // only a to z become capitals
 }
 
@@ -64,7 +63,7 @@ TEST_F(FileNames, EightDotThreeComponents) {
     expect_name("abcdefghijklm", "C:\\GAMES\\ABCDEFGH.IJK");
     expect_name("readme.text", "C:\\GAMES\\README.TEX");
     expect_name("c:\\longdirname\\f", "C:\\LONGDIRN.AME\\F");
-    expect_name("name.", "C:\\GAMES\\NAME");  // an empty extension is no extension
+    expect_name("name.", "C:\\GAMES\\NAME");                 // an empty extension is no extension
     expect_refused("ABCDEFGHIJ.TXT", error::bad_file_name);  // ABCDEFGH.IJ, then a 2nd dot
     expect_refused("a.b.c", error::bad_file_name);
 }
@@ -80,7 +79,7 @@ TEST_F(FileNames, RefusedCharacters) {
 TEST_F(FileNames, EmptyNameAndMissingDrive) {
     expect_refused("", error::bad_file_name_or_number);
     expect_refused("q:pw.bat", error::device_unavailable);  // relative on no drive
-    disk->set_current('Q', "");  // Q: is current but does not exist
+    disk->set_current('Q', "");                             // Q: is current but does not exist
     expect_refused("pw.bat", error::device_unavailable);
 }
 
@@ -89,7 +88,7 @@ TEST_F(FileNames, LengthLimit) {
     for (int i = 0; i < 13; ++i) thirteen_directories += "\\ABCDEFGH";
     // "C:" 2 + 13 × 9 = 119, then 10 or 11 more
     expect_name("c:" + thirteen_directories + "\\ABCDEFG.T",
-                "C:" + thirteen_directories + "\\ABCDEFG.T");  // 129
+                "C:" + thirteen_directories + "\\ABCDEFG.T");                            // 129
     expect_refused("c:" + thirteen_directories + "\\ABCDEFGH.T", error::bad_file_name);  // 130
     // the limit counts the name as normalized: a long extension is cut first
     expect_name("c:" + thirteen_directories + "\\ABCDE.TTTTTT",
@@ -97,8 +96,8 @@ TEST_F(FileNames, LengthLimit) {
 }
 
 TEST_F(FileNames, DeviceNames) {
-    for (std::string device : {"KYBD:", "scrn:", "Cons:", "COM1:", "com2:x", "LPT1:", "LPT2:",
-                               "lpt3:", "PIPE:name"}) {
+    for (std::string device :
+         {"KYBD:", "scrn:", "Cons:", "COM1:", "com2:x", "LPT1:", "LPT2:", "lpt3:", "PIPE:name"}) {
         SCOPED_TRACE(device);
         NormalizedName normalized = normalize_file_name(device, *disk);
         EXPECT_TRUE(normalized.device);

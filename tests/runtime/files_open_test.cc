@@ -15,7 +15,7 @@ using host::FileFailure;
 using testing::raised_code;
 
 class OpenFile : public testing::FileTest {
-protected:
+  protected:
     OpenFile() { fill_disk(); }
     void fill_disk() {
         disk->put_file("C:\\AUTOEXEC.BAT", "PATH C:\\\r\n");
@@ -32,8 +32,7 @@ TEST_F(OpenFile, ChecksInOrder) {
     EXPECT_EQ(raised_code([] { open_file("I", 0, ""); }), error::bad_file_name_or_number);
     EXPECT_EQ(raised_code([] { open_file("I", 0, "a+b"); }), error::bad_file_name);
     EXPECT_EQ(raised_code([] { open_file("I", 0, "a.bat", 0); }), error::bad_file_name_or_number);
-    EXPECT_EQ(raised_code([] { open_file("I", 256, "a.bat", 0); }),
-              error::bad_file_name_or_number);
+    EXPECT_EQ(raised_code([] { open_file("I", 256, "a.bat", 0); }), error::bad_file_name_or_number);
     EXPECT_EQ(raised_code([] { open_file("I", 1, "missing.bat", 0); }),
               error::illegal_function_call);
     EXPECT_EQ(raised_code([] { open_file("I", 1, "missing.bat", -2); }),
@@ -71,8 +70,7 @@ TEST_F(OpenFile, ChannelAlreadyOpenIsLeftUntouched) {
 TEST_F(OpenFile, OneFileForOutputOnlyOnce) {
     open_file("I", 1, "autoexec.bat");
     open_file("I", 2, "AUTOEXEC.BAT");  // input opens never check
-    EXPECT_EQ(raised_code([] { open_file("O", 3, "c:\\autoexec.bat"); }),
-              error::file_already_open);
+    EXPECT_EQ(raised_code([] { open_file("O", 3, "c:\\autoexec.bat"); }), error::file_already_open);
     open_file("O", 4, "games\\out.txt");
     disk->set_current('C', "GAMES");
     EXPECT_EQ(raised_code([] { open_file("O", 5, "out.txt"); }), error::file_already_open);
@@ -110,15 +108,24 @@ struct OpenFailureRow {
     host::DosVersion dos = {5, 0};
 };
 
-FileFailure dos(DosError e) { return FileFailure::dos(e); }
-FileFailure critical(CriticalError c) { return FileFailure::interrupt(c); }
+FileFailure dos(DosError e) {
+    return FileFailure::dos(e);
+}
+FileFailure critical(CriticalError c) {
+    return FileFailure::interrupt(c);
+}
 constexpr FileCall no_fault = FileCall::set_raw_mode;  // never called for a disk file
 
 TEST_F(OpenFile, FailureTable) {
     const OpenFailureRow rows[] = {
         {"input: file missing", "I", "missing.bat", no_fault, 1, {}, error::file_not_found},
         {"input: directory missing", "I", "nodir\\x.bat", no_fault, 1, {}, error::path_not_found},
-        {"input: absolute name, no such drive", "I", "q:\\x.bat", no_fault, 1, {},
+        {"input: absolute name, no such drive",
+         "I",
+         "q:\\x.bat",
+         no_fault,
+         1,
+         {},
          error::path_not_found},
         {"input: access denied", "I", "autoexec.bat", FileCall::open, 1,
          dos(DosError::access_denied), error::path_file_access_error},
@@ -126,8 +133,14 @@ TEST_F(OpenFile, FailureTable) {
          dos(DosError::sharing_violation), error::permission_denied},
         {"input: lock violation", "I", "autoexec.bat", FileCall::open, 1,
          dos(DosError::lock_violation), error::permission_denied},
-        {"input: sharing violation before DOS 3", "I", "autoexec.bat", FileCall::open, 1,
-         dos(DosError::sharing_violation), error::path_file_access_error, {2, 10}},
+        {"input: sharing violation before DOS 3",
+         "I",
+         "autoexec.bat",
+         FileCall::open,
+         1,
+         dos(DosError::sharing_violation),
+         error::path_file_access_error,
+         {2, 10}},
         {"input: too many open files", "I", "autoexec.bat", FileCall::open, 1,
          dos(DosError::too_many_open_files), error::file_not_found},
         {"input: any other reason", "I", "autoexec.bat", FileCall::open, 1, dos(DosError::other),
@@ -136,9 +149,13 @@ TEST_F(OpenFile, FailureTable) {
          critical(CriticalError::general_failure), error::device_io_error},
         {"input: device information refused", "I", "autoexec.bat", FileCall::device_info, 1,
          dos(DosError::other), error::device_io_error},
-        {"output: directory missing", "O", "nodir\\x.bat", no_fault, 1, {},
-         error::path_not_found},
-        {"output: read-only file", "O", "locked.bat", no_fault, 1, {},
+        {"output: directory missing", "O", "nodir\\x.bat", no_fault, 1, {}, error::path_not_found},
+        {"output: read-only file",
+         "O",
+         "locked.bat",
+         no_fault,
+         1,
+         {},
          error::path_file_access_error},
         {"output: sharing violation", "O", "autoexec.bat", FileCall::open, 1,
          dos(DosError::sharing_violation), error::permission_denied},
@@ -146,10 +163,16 @@ TEST_F(OpenFile, FailureTable) {
          dos(DosError::too_many_open_files), error::too_many_files},
         {"output: any other reason", "O", "autoexec.bat", FileCall::open, 1, dos(DosError::other),
          error::too_many_files},
-        {"create: access denied", "O", "new.bat", FileCall::create, 1,
-         dos(DosError::access_denied), error::path_file_access_error},
-        {"create: access denied before DOS 3", "O", "new.bat", FileCall::create, 1,
-         dos(DosError::access_denied), error::too_many_files, {2, 10}},
+        {"create: access denied", "O", "new.bat", FileCall::create, 1, dos(DosError::access_denied),
+         error::path_file_access_error},
+        {"create: access denied before DOS 3",
+         "O",
+         "new.bat",
+         FileCall::create,
+         1,
+         dos(DosError::access_denied),
+         error::too_many_files,
+         {2, 10}},
         {"create: directory full", "O", "new.bat", FileCall::create, 1,
          dos(DosError::no_directory_entry), error::too_many_files},
         {"create: sharing violation", "O", "new.bat", FileCall::create, 1,
@@ -164,12 +187,12 @@ TEST_F(OpenFile, FailureTable) {
          critical(CriticalError::write_protected), error::permission_denied},
         {"create: closing refused", "O", "new.bat", FileCall::close, 1, dos(DosError::other),
          error::too_many_files},
-        {"reopen: file not found", "O", "new.bat", FileCall::open, 2,
-         dos(DosError::file_not_found), error::file_not_found},
+        {"reopen: file not found", "O", "new.bat", FileCall::open, 2, dos(DosError::file_not_found),
+         error::file_not_found},
         {"reopen: access denied", "O", "new.bat", FileCall::open, 2, dos(DosError::access_denied),
          error::path_file_access_error},
-        {"reopen: lock violation", "O", "new.bat", FileCall::open, 2,
-         dos(DosError::lock_violation), error::permission_denied},
+        {"reopen: lock violation", "O", "new.bat", FileCall::open, 2, dos(DosError::lock_violation),
+         error::permission_denied},
         {"reopen: too many open files", "O", "new.bat", FileCall::open, 2,
          dos(DosError::too_many_open_files), error::too_many_files},
         {"output: drive not ready", "O", "a:\\x.bat", FileCall::open, 1,
@@ -178,8 +201,8 @@ TEST_F(OpenFile, FailureTable) {
          critical(CriticalError::unit_not_recognised), error::device_unavailable},
         {"output: media type not recognised", "O", "x.bat", FileCall::open, 1,
          critical(CriticalError::media_not_recognised), error::disk_media_error},
-        {"output: data error", "O", "x.bat", FileCall::open, 1,
-         critical(CriticalError::data_error), error::device_io_error},
+        {"output: data error", "O", "x.bat", FileCall::open, 1, critical(CriticalError::data_error),
+         error::device_io_error},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.condition);

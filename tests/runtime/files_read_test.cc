@@ -14,7 +14,7 @@ using testing::raised_code;
 using Lines = std::vector<std::string>;
 
 class ReadFile : public testing::FileTest {
-protected:
+  protected:
     // Every line of a file holding `bytes`, read while at_end says there is more.
     Lines lines_of(const std::string& bytes, host::FileKind kind = host::FileKind::normal) {
         disk->put_file("C:\\IN.TXT", bytes, kind);
@@ -58,8 +58,7 @@ TEST_F(ReadFile, LineEnds) {
 
 TEST_F(ReadFile, CharacterDeviceKeepsLineFeedAndCtrlZ) {
     // on a device the LF after a CR is not looked for, and 1Ah is an ordinary byte
-    EXPECT_EQ(lines_of("A\r\nB\x1A\r", host::FileKind::character_device),
-              (Lines{"A", "\nB\x1A"}));
+    EXPECT_EQ(lines_of("A\r\nB\x1A\r", host::FileKind::character_device), (Lines{"A", "\nB\x1A"}));
 }
 
 TEST_F(ReadFile, AtEndAndPastTheEnd) {
@@ -76,7 +75,9 @@ TEST_F(ReadFile, AtEndAndPastTheEnd) {
 }
 
 TEST_F(ReadFile, EmptyFileIsAtEndAtOnce) {
-    disk->put_file("C:\\IN.TXT", "\x1A" "ABC");
+    disk->put_file("C:\\IN.TXT",
+                   "\x1A"
+                   "ABC");
     open_file("I", 1, "in.txt");
     EXPECT_EQ(at_end(1), -1);
     EXPECT_EQ(raised_code([] { read_line(1); }), error::input_past_end);

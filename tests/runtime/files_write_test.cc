@@ -17,14 +17,14 @@ using host::FileFailure;
 using testing::raised_code;
 
 class WriteFile : public testing::FileTest {
-protected:
+  protected:
     std::string out() { return disk->contents("C:\\OUT.TXT").value_or("<none>"); }
 };
 
 TEST_F(WriteFile, LinesEndInCrLf) {
     open_file("O", 1, "out.txt");
     write_line(1, "PWTUNE 5");
-    write_line(1, "");  // CR LF alone
+    write_line(1, "");                            // CR LF alone
     write_line(1, std::string("\xB3\x1A\0", 3));  // no byte translated, no Ctrl-Z at the end
     close_all();
     EXPECT_EQ(out(), std::string("PWTUNE 5\r\n\r\n\xB3\x1A\0\r\n", 17));
@@ -109,16 +109,16 @@ TEST_F(WriteFile, FailuresAtTheClose) {
     const WriteOutFailureRow rows[] = {
         {"write: access denied", FileCall::write, FileFailure::dos(DosError::access_denied),
          error::path_file_access_error},
-        {"write: sharing violation", FileCall::write,
-         FileFailure::dos(DosError::sharing_violation), error::permission_denied},
+        {"write: sharing violation", FileCall::write, FileFailure::dos(DosError::sharing_violation),
+         error::permission_denied},
         {"write: write-protected", FileCall::write,
          FileFailure::interrupt(CriticalError::write_protected), error::permission_denied},
         {"write: write fault", FileCall::write, FileFailure::interrupt(CriticalError::write_fault),
          error::device_fault},
         {"write: general failure", FileCall::write,
          FileFailure::interrupt(CriticalError::general_failure), error::device_io_error},
-        {"truncation: access denied", FileCall::truncate,
-         FileFailure::dos(DosError::access_denied), error::path_file_access_error},
+        {"truncation: access denied", FileCall::truncate, FileFailure::dos(DosError::access_denied),
+         error::path_file_access_error},
         {"truncation: disk not ready", FileCall::truncate,
          FileFailure::interrupt(CriticalError::drive_not_ready), error::disk_not_ready},
         {"close: refused", FileCall::close, FileFailure::dos(DosError::other),
