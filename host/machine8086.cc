@@ -195,7 +195,9 @@ Machine8086::~Machine8086() = default;
 
 CallResult Machine8086::far_call(const FarCall& call, PortBus& ports) {
     if (!engine_) engine_ = std::make_unique<Engine>(memory_);
-    return engine_->run(call, ports);
+    CallResult result = engine_->run(call, ports);
+    interrupts_enabled_ = (result.flags & interrupt_flag) != 0;
+    return result;
 }
 
 std::string CallResult::describe() const {

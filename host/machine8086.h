@@ -68,10 +68,14 @@ class Machine8086 {
     // Interrupts are enabled on entry, as in a running program.
     CallResult far_call(const FarCall& call, PortBus& ports);
 
+    // IF as the last far call left it; set before any code ran.
+    bool interrupts_enabled() const { return interrupts_enabled_; }
+
   private:
     class Engine;
     DosMemory memory_;
     std::unique_ptr<Engine> engine_;  // made at the first far call
+    bool interrupts_enabled_ = true;
 };
 
 }  // namespace host

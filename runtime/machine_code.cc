@@ -88,6 +88,10 @@ void far_call(std::initializer_list<Word> arguments, Word entry_offset_address) 
     }
 }
 
+bool interrupts_enabled() {
+    return machine().interrupts_enabled();
+}
+
 const std::string& far_call_failure() {
     return g_far_call_failure;
 }

@@ -48,6 +48,10 @@ class DataWord {
 // kept) raises 5 "Illegal function call"; far_call_failure() then tells what happened.
 void far_call(std::initializer_list<Word> arguments, Word entry_offset_address);
 
+// Whether the processor serves interrupts (IF set): loaded code that masks them must unmask
+// them before it returns.
+bool interrupts_enabled();
+
 // What went wrong in the last far call that failed ("" when none has).
 const std::string& far_call_failure();
 

@@ -172,6 +172,17 @@ TEST_F(Machine8086Test, BrokenCodeFailsClearly) {
     }
 }
 
+TEST_F(Machine8086Test, CodeThatLeavesInterruptsMaskedIsSeen) {
+    EXPECT_TRUE(machine.interrupts_enabled());
+    load({0xFA, 0xCA, 0x02, 0x00});  // CLI; RETF 2
+    NoCard none;
+    ASSERT_TRUE(call(none).ok());
+    EXPECT_FALSE(machine.interrupts_enabled());
+    load_probe(0);
+    ASSERT_TRUE(call(none).ok());
+    EXPECT_TRUE(machine.interrupts_enabled());  // the probe's STI
+}
+
 TEST_F(Machine8086Test, AnInterruptNamesItsNumberAndPlace) {
     load({0x0F, 0xFF});
     NoCard none;
