@@ -5,13 +5,18 @@
 namespace pwtune {
 
 namespace {
+// The routine's argument is the address of this word; the far call reads its entry offset
+// through the address of the other. Both are variables of the data segment.
+const pw::DataWord count_word;
+const pw::DataWord entry_offset;
+
 // Stores the low byte of the value at the buffer byte entry + index of the current segment.
 void store_routine_byte(int index, pw::Integer value) {
     pw::store_byte(pw::round_to_word(pw::Extended(probe_cell_1) + pw::Extended(index)), value);
 }
 }  // namespace
 
-void TimingProbe::allocate_buffer() {
+void TimingProbe::allocate() {
     buffer_segment_ = pw::allocate_paragraphs(probe_buffer_paragraphs);
 }
 
@@ -28,9 +33,10 @@ void TimingProbe::load_and_run(pw::Number trigger_offset) {
 
 void TimingProbe::run() {
     pw::set_current_segment(buffer_segment_);
-    entry_offset_.set(static_cast<pw::Integer>(probe_cell_1));
-    pw::far_call({probe_count.address()}, entry_offset_.address());
+    entry_offset.set(static_cast<pw::Integer>(probe_cell_1));
+    pw::far_call({count_word.address()}, entry_offset.address());
     pw::set_current_segment(pw::data_segment());
+    probe_count = count_word.value();
 }
 
 }  // namespace pwtune

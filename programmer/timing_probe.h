@@ -18,26 +18,26 @@ inline constexpr int probe_trigger_low_byte = 4;       // MOV DX,0200h + trigger
 inline constexpr int probe_read_limit_high_byte = 13;  // MOV CX,0100h: 256 reads
 inline constexpr int probe_count_base_high_byte = 31;  // ADD CX,0100h: count = 256 - CX
 
+// The probe's state in the program: its buffer and the last count. The routine itself stores
+// its count into a word of the data segment, through the address it is given; each run reads
+// that word back into probe_count.
 class TimingProbe {
   public:
     // Takes the buffer from DOS memory, once at the start of the run. Raises 7 "Out of memory".
-    void allocate_buffer();
+    void allocate();
 
     // Stores the routine afresh with trigger port 200h + trigger offset, then runs it.
     void load_and_run(pw::Number trigger_offset);
 
-    // Runs the routine as last loaded.
+    // Runs the routine as last loaded; the count (1 to 256) is left in probe_count.
     void run();
 
     pw::Segment buffer_segment() const { return buffer_segment_; }
 
-    // Where each run leaves its count (1 to 256): a 16-bit variable of the data segment, as the
-    // routine stores it through its address.
-    pw::DataWord probe_count;
+    pw::Integer probe_count = 0;
 
   private:
     pw::Segment buffer_segment_ = 0;
-    pw::DataWord entry_offset_;  // the far call's entry offset, read through its address
 };
 
 }  // namespace pwtune

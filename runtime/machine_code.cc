@@ -73,7 +73,7 @@ Integer DataWord::value() const {
     return static_cast<Integer>(memory().read_word(data_segment(), address_));
 }
 
-void DataWord::set(Integer value) {
+void DataWord::set(Integer value) const {
     memory().write_word(data_segment(), address_, static_cast<std::uint16_t>(value));
 }
 

@@ -33,9 +33,11 @@ Integer read_byte(Word offset);
 class DataWord {
   public:
     DataWord();  // takes the next free word of the data segment
+    DataWord(const DataWord&) = delete;
+    DataWord& operator=(const DataWord&) = delete;
     Word address() const { return address_; }
     Integer value() const;
-    void set(Integer value);
+    void set(Integer value) const;
 
   private:
     Word address_;

@@ -59,12 +59,12 @@ TEST_F(TimingProbeTest, CountIsTheReadThatFirstShowsBit0Clear) {
         {256, 256},  // clear at the last read allowed
         {257, 256},  // never clear within the read limit
     };
-    probe.allocate_buffer();
+    probe.allocate();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.falls_at);
         card_answers({row.falls_at});
         probe.load_and_run(0);
-        EXPECT_EQ(probe.probe_count.value(), row.count);
+        EXPECT_EQ(probe.probe_count, row.count);
         EXPECT_TRUE(pw::interrupts_enabled());  // the routine unmasked them again
         EXPECT_EQ(pw::current_segment(), pw::data_segment());
     }
@@ -79,7 +79,7 @@ TEST_F(TimingProbeTest, TriggerOffsetPatchesThePortOfTheTriggerWrite) {
         {0, {0xBA, 0x00, 0x02}, 0x200},
         {2, {0xBA, 0x02, 0x02}, 0x202},
     };
-    probe.allocate_buffer();
+    probe.allocate();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.trigger_offset);
         card_answers({48}, row.port);
@@ -89,12 +89,12 @@ TEST_F(TimingProbeTest, TriggerOffsetPatchesThePortOfTheTriggerWrite) {
         ASSERT_EQ(recorded->writes.size(), 1u);
         EXPECT_EQ(recorded->writes[0].first, row.port);
         EXPECT_EQ(recorded->writes[0].second, 0x01);
-        EXPECT_EQ(probe.probe_count.value(), 48);
+        EXPECT_EQ(probe.probe_count, 48);
     }
 }
 
 TEST_F(TimingProbeTest, LoadStoresTheWholeRoutineAndNothingBeyond) {
-    probe.allocate_buffer();
+    probe.allocate();
     pw::set_current_segment(probe.buffer_segment());
     for (int i = probe_routine_length; i < 80; ++i) pw::store_byte(static_cast<pw::Word>(i), 0xAA);
     probe.load_and_run(0);
@@ -109,12 +109,12 @@ TEST_F(TimingProbeTest, LoadStoresTheWholeRoutineAndNothingBeyond) {
 }
 
 TEST_F(TimingProbeTest, RunWithoutReloadKeepsTheLastTriggerPort) {
-    probe.allocate_buffer();
+    probe.allocate();
     card_answers({3, 60, 61, 62}, host::card_trigger_port_alt);
     probe.load_and_run(2);
     for (int expected : {60, 61, 62, 3}) {
         probe.run();
-        EXPECT_EQ(probe.probe_count.value(), expected);
+        EXPECT_EQ(probe.probe_count, expected);
     }
     ASSERT_EQ(recorded->writes.size(), 5u);
     for (const auto& write : recorded->writes) EXPECT_EQ(write.first, 0x202);
@@ -123,21 +123,11 @@ TEST_F(TimingProbeTest, RunWithoutReloadKeepsTheLastTriggerPort) {
     probe.load_and_run(0);
     probe.run();
     EXPECT_EQ(recorded->writes.back().first, 0x200);
-    EXPECT_EQ(probe.probe_count.value(), 48);
-}
-
-TEST_F(TimingProbeTest, TheProgramMayReuseTheProbeCountForTheSum) {
-    probe.allocate_buffer();
-    card_answers({48});
-    probe.load_and_run(0);
-    probe.probe_count.set(2560);  // the largest probe sum: 10 × 256
-    EXPECT_EQ(probe.probe_count.value(), 2560);
-    probe.run();
-    EXPECT_EQ(probe.probe_count.value(), 48);
+    EXPECT_EQ(probe.probe_count, 48);
 }
 
 TEST_F(TimingProbeTest, ACorruptedRoutineFailsInsteadOfRunningWild) {
-    probe.allocate_buffer();
+    probe.allocate();
     probe.load_and_run(0);
     pw::set_current_segment(probe.buffer_segment());
     pw::store_byte(0, 0xCC);  // INT 3 in place of PUSH BP
@@ -151,7 +141,7 @@ class TimingProbeSmallArenaTest : public TimingProbeTest {
 };
 
 TEST_F(TimingProbeSmallArenaTest, FourFreeParagraphsAreOutOfMemory) {
-    EXPECT_RAISES(pw::error::out_of_memory, probe.allocate_buffer());
+    EXPECT_RAISES(pw::error::out_of_memory, probe.allocate());
 }
 
 }  // namespace
