@@ -42,10 +42,6 @@ std::uint16_t DosMemory::free_paragraphs() const {
     return static_cast<std::uint16_t>(arena_end_ - next_free_);
 }
 
-bool DosMemory::backed(LinearAddress address) const {
-    return address >= base_ && address - base_ < bytes_.size();
-}
-
 std::uint8_t DosMemory::read_byte(LinearAddress address) const {
     return backed(address) ? bytes_[address - base_] : 0xFF;
 }

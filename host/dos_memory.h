@@ -45,7 +45,11 @@ class DosMemory {
     std::optional<Segment> allocate_paragraphs(std::uint16_t paragraphs);
     std::uint16_t free_paragraphs() const;
 
-    bool backed(LinearAddress address) const;
+    bool backed(LinearAddress address) const { return address - base_ < bytes_.size(); }
+    // The byte's storage, or null where no memory is.
+    std::uint8_t* byte_at(LinearAddress address) {
+        return backed(address) ? &bytes_[address - base_] : nullptr;
+    }
     // Where no memory is, a read gives FFh and a write goes nowhere, as on the PC's bus.
     std::uint8_t read_byte(LinearAddress address) const;
     void write_byte(LinearAddress address, std::uint8_t value);

@@ -1,5 +1,7 @@
 #include "host/machine8086.h"
 
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "host/port_bus.h"
@@ -48,7 +50,7 @@ std::string hex(unsigned value, int digits) {
 // through access(): the emulator's own memory and its direct port access are never used.
 class Machine8086::Engine {
   public:
-    explicit Engine(DosMemory& memory) : memory_(memory), emu_(x86emu_new(0, 0)) {
+    explicit Engine(DosMemory& memory) : memory_(memory), emu_(new_bare_emulator()) {
         emu_->_private = this;
         x86emu_set_memio_handler(emu_, &Engine::access_callback);
         x86emu_set_intr_handler(emu_, &Engine::interrupt_callback);
@@ -60,6 +62,18 @@ class Machine8086::Engine {
     CallResult run(const FarCall& call, PortBus& ports);
 
   private:
+    // The processor alone. x86emu_new would also set up the emulator's own memory, port map
+    // and access statistics, which cost a few hundred KiB of zeroed pages and a tenth of a
+    // millisecond at every start of pwtune, and which nothing here uses: every access goes
+    // through access(). A zeroed emulator after x86emu_reset has its registers and MSRs, and
+    // x86emu_done frees it like one from x86emu_new.
+    static x86emu_t* new_bare_emulator() {
+        auto* emu = static_cast<x86emu_t*>(std::calloc(1, sizeof(x86emu_t)));
+        if (!emu) throw std::bad_alloc();
+        x86emu_reset(emu);
+        return emu;
+    }
+
     static unsigned access_callback(x86emu_t* emu, u32 address, u32* value, unsigned type) {
         return static_cast<Engine*>(emu->_private)->access(address, value, type);
     }
@@ -105,28 +119,22 @@ unsigned Machine8086::Engine::access(u32 address, u32* value, unsigned type) {
                 ports_->out(static_cast<Port>(address + i),
                             static_cast<std::uint8_t>(*value >> (8 * i)));
             return 0;
-        case X86EMU_MEMIO_W:
-            for (unsigned i = 0; i < bytes; ++i) {
-                LinearAddress at = (address + i) % address_space;
-                if (!memory_.backed(at)) {
-                    fail(CallOutcome::unbacked_memory);
-                    return 1;
-                }
-                memory_.write_byte(at, static_cast<std::uint8_t>(*value >> (8 * i)));
-            }
-            return 0;
-        default: {  // X86EMU_MEMIO_R and X86EMU_MEMIO_X
+        default: {  // memory: X86EMU_MEMIO_R, X86EMU_MEMIO_W, X86EMU_MEMIO_X
+            bool write = (type & ~0xFFu) == X86EMU_MEMIO_W;
             u32 word = 0;
             for (unsigned i = 0; i < bytes; ++i) {
-                LinearAddress at = (address + i) % address_space;
-                if (!memory_.backed(at)) {
+                std::uint8_t* byte = memory_.byte_at((address + i) % address_space);
+                if (!byte) {
                     fail(CallOutcome::unbacked_memory);
-                    *value = ~0u;
+                    if (!write) *value = ~0u;
                     return 1;
                 }
-                word |= static_cast<u32>(memory_.read_byte(at)) << (8 * i);
+                if (write)
+                    *byte = static_cast<std::uint8_t>(*value >> (8 * i));
+                else
+                    word |= static_cast<u32>(*byte) << (8 * i);
             }
-            *value = word;
+            if (!write) *value = word;
             return 0;
         }
     }
