@@ -10,7 +10,7 @@ namespace {
 // Reads port 201h until bit 0 is clear, as the timing probe does; gives the count.
 int reads_until_clear(PortBus& bus, int limit = 999) {
     for (int n = 1; n <= limit; ++n)
-        if ((bus.in(card_status_port) & 1) == 0) return n;
+        if ((bus.in(card_status_port)&1) == 0) return n;
     return limit;
 }
 
@@ -58,10 +58,8 @@ struct CardSettingRow {
 
 TEST(CardSetting, AcceptedValues) {
     const CardSettingRow rows[] = {
-        {"sim", card_trigger_port, 48, 48},
-        {"sim:3,70", card_trigger_port, 3, 70},
-        {"sim@202", card_trigger_port_alt, 48, 48},
-        {"sim@202:1", card_trigger_port_alt, 1, 1},
+        {"sim", card_trigger_port, 48, 48},           {"sim:3,70", card_trigger_port, 3, 70},
+        {"sim@202", card_trigger_port_alt, 48, 48},   {"sim@202:1", card_trigger_port_alt, 1, 1},
         {"sim@200:999,4", card_trigger_port, 999, 4},
     };
     for (const auto& row : rows) {
@@ -75,8 +73,8 @@ TEST(CardSetting, AcceptedValues) {
 }
 
 TEST(CardSetting, RefusedValuesNameTheSetting) {
-    for (const char* value : {"", "simx", "sim:", "sim:0", "sim:1000", "sim:4,", "sim@201",
-                              "sim:a", "card", "sim:-1", "sim@202:"}) {
+    for (const char* value : {"", "simx", "sim:", "sim:0", "sim:1000", "sim:4,", "sim@201", "sim:a",
+                              "card", "sim:-1", "sim@202:"}) {
         SCOPED_TRACE(value);
         try {
             parse_card_setting(value);
