@@ -1,7 +1,54 @@
 #include "installer/pwboot.h"
 
+#include "installer/screen_texts.h"
+#include "runtime/command_tail.h"
+#include "runtime/console.h"
+#include "runtime/number_text.h"
+#include "runtime/trap.h"
+
 namespace pwboot {
 
-void run() {}
+using pw::Statement;
+using pw::Statements;
+
+void run() {
+    static Installer installer;
+    installer = Installer{};
+    installer.run();
+}
+
+void Installer::run() {
+    Statements{
+        [this] { parse_command_tail(); },
+        [this] { information_screen(); },
+        [this] { consent_loop(); },
+        [this] { confirmation_screen(); },
+        [this] { rewrite_boot_file(); },
+        [this] { final_prompt(); },
+    }
+        .run_as_program();
+}
+
+void Installer::parse_command_tail() {
+    setting_argument = -1;
+    tail = pw::join_text(pw::command_tail(), " ");
+    if (pw::text_length(tail) < 2) usage_message();
+    blank_position = pw::find_text(tail, " ");
+    boot_directory =
+        pw::upper_text(pw::join_text(pw::left_text(tail, blank_position - 1), "\\"));
+    rest = pw::trim_left(pw::mid_text(tail, pw::text_length(boot_directory), 32767));
+    if (!rest.empty()) setting_argument = pw::parse_number(rest);
+    no_boot_file_flag = 0;
+    setting_text.clear();
+    if (setting_argument >= 0) setting_text = pw::format_number(setting_argument);
+    boot_file_name = texts::boot_file;
+    programmer_command = pw::join_text(texts::programmer, setting_text);
+}
+
+void Installer::usage_message() {
+    pw::clear_screen();
+    print_line(texts::usage);
+    pw::end_program();
+}
 
 }  // namespace pwboot

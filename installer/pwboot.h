@@ -1,11 +1,74 @@
-// pwboot, the boot installer.
+// pwboot, the boot installer: explains what will happen, asks for consent, and writes the
+// temporary boot file PWTEMP.BAT with the programmer command in it.
 #pragma once
 
+#include "runtime/number.h"
 #include "runtime/program.h"
+#include "runtime/text.h"
 
 namespace pwboot {
 
 inline constexpr pw::ProgramInfo program_info{"PWBOOT  ", true};
+
+// The program-wide variables of pwboot, and its parameterless local subroutines.
+struct Installer {
+    pw::Number setting_argument = -1;
+    pw::String boot_directory;
+    pw::String setting_text;
+    pw::String programmer_command;
+    pw::String boot_file_name;
+    pw::Number no_boot_file_flag = 0;
+    pw::Number frame_row = 0, frame_column = 0, frame_width = 0, frame_height = 0;
+    pw::String key;
+    pw::Number stage_code = 0;
+    // Used while the command tail is taken apart.
+    pw::String tail;
+    pw::Integer blank_position = 0;
+    pw::String rest;
+    // Used while the boot file is rewritten.
+    pw::Number placed_flag = 0;
+    pw::Number line_counter = 0;
+    pw::String line;
+
+    void run();
+
+    void parse_command_tail();
+    void usage_message();
+    void information_screen();
+    void consent_loop();
+    void cancellation_screen();
+    void confirmation_screen();
+    void rewrite_boot_file();
+    void final_prompt();
+    void failure_handler();
+
+    // The frame drawing routine and its four line routines read the four frame values.
+    void draw_frame();
+    void top_line();
+    void middle_line();
+    void bottom_line();
+    void horizontal_run();
+
+    // The boot-file rewriting and its passes.
+    void open_boot_file();
+    void open_temporary_file();
+    void reference_pass();
+    void path_pass();
+    void second_line_pass();
+    void append_pass();
+    bool more_lines();
+    void read_boot_line();
+    void write_command();
+    void copy_line();
+    void copy_line_unless_empty();
+
+    // Sets the frame values and draws it.
+    void frame(int row, int column, int width, int height);
+    // Waits in a busy poll of the keyboard for a key, and gives it.
+    pw::String wait_for_key();
+    // Cursor to the frame's row and column plus an offset.
+    void locate_in_frame(int rows, int columns);
+};
 
 // The program's statements, from the first to the end.
 void run();

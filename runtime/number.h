@@ -38,6 +38,7 @@ public:
     constexpr Number() = default;
     constexpr Number(int value) : value_(static_cast<float>(value)) {}
     Number(Extended value);  // rounds; raises 6 on overflow
+    Number(double value) : Number(Extended(value)) {}
     static constexpr Number from_single(float value) {
         Number n;
         n.value_ = value;

@@ -48,6 +48,7 @@ void exit_prompt() {
     dos_write(messages::exit_prompt);
     volatile long sink = 0;
     for (long pass = 0; pass < 200000; ++pass) sink = pass;
+    (void)sink;
     dos_wait_for_key();
     dos_write(crlf);
 }

@@ -1,0 +1,33 @@
+#include "installer/pwboot.h"
+#include "installer/screen_texts.h"
+#include "runtime/console.h"
+#include "runtime/trap.h"
+
+namespace pwboot {
+
+namespace {
+constexpr int stage_opening_boot_file = 1;
+constexpr int stage_opening_temporary_file = 3;
+
+void print(std::string_view text) { pw::print_text(text, false); }
+void print_line(std::string_view text) { pw::print_text(text, true); }
+}  // namespace
+
+void Installer::failure_handler() {
+    if (stage_code == stage_opening_boot_file) {
+        no_boot_file_flag = 1;
+        pw::resume_next();
+    }
+    pw::clear_screen();
+    print(texts::unexpected_error);
+    pw::print_integer(pw::error_code(), true);
+    if (stage_code == stage_opening_temporary_file) {
+        for (std::string_view text : texts::long_report_lines) print_line(text);
+    } else {
+        print_line("");
+        print_line("");
+    }
+    pw::end_program();
+}
+
+}  // namespace pwboot

@@ -1,0 +1,14 @@
+#include "runtime/ports.h"
+
+#include "host/host.h"
+#include "host/port_bus.h"
+
+namespace pw {
+
+void port_out(Word port, Integer value) {
+    host::current().ports->out(port, static_cast<std::uint8_t>(value & 0xFF));
+}
+
+Integer port_in(Word port) { return host::current().ports->in(port); }
+
+}  // namespace pw

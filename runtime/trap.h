@@ -1,0 +1,79 @@
+// Error trapping: one failure handler per program, resuming at the statement after the one
+// that failed, and local subroutine calls whose pending returns survive a resumed failure.
+//
+// A program that traps failures writes its statements as Statements: the sequence is the
+// statement table. A trapped failure unwinds to the innermost statement that is running, the
+// handler runs, and resume_next continues with the statement after it. A failure in the
+// condition of an If resumes into the branch taken when the condition holds; a failure in
+// the test of a While resumes into the body.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "runtime/number.h"
+
+namespace pw {
+
+using Handler = std::function<void()>;
+using Condition = std::function<bool()>;
+
+// Arms the handler, replacing any armed one; an empty handler disarms it, and disarming while
+// a failure is being handled reports that failure at once and ends the program.
+void on_error(Handler handler);
+
+// The code of the failure being handled inside the handler; 0 after resume_next.
+Integer error_code();
+
+// Ends the handling and continues the program at the statement after the failed one. Outside
+// the handler it raises 20 "RESUME without error".
+[[noreturn]] void resume_next();
+
+// Calls a parameterless local subroutine; return_local inside it continues after the call.
+void call_local(const std::function<void()>& subroutine);
+// Raises 3 "RETURN without GOSUB" when the current level has no pending call.
+[[noreturn]] void return_local();
+
+class Statements;
+
+class Statement {
+public:
+    Statement(std::function<void()> simple, int line = 0);
+    static Statement If(Condition condition, Statements then_branch);
+    static Statement If(Condition condition, Statements then_branch, Statements else_branch);
+    static Statement While(Condition test, Statements body);
+
+private:
+    friend class Statements;
+    enum class Kind { simple, conditional, loop };
+    Statement(Kind kind, Condition condition, std::shared_ptr<const Statements> first,
+              std::shared_ptr<const Statements> second, int line);
+    void run() const;
+
+    Kind kind_;
+    std::function<void()> simple_;
+    Condition condition_;
+    std::shared_ptr<const Statements> first_;   // then branch, or loop body
+    std::shared_ptr<const Statements> second_;  // else branch
+    int line_;
+};
+
+class Statements {
+public:
+    Statements(std::initializer_list<Statement> statements) : statements_(statements) {}
+    // Runs the sequence. A trapped failure in one of its statements runs the handler, and the
+    // sequence goes on after that statement once the handler resumes.
+    void run() const;
+
+    // The program's own statements: a failure resumed after the last of them has nowhere to
+    // go ("No line number in ").
+    void run_as_program() const;
+
+private:
+    void run_from(bool is_program) const;
+    std::vector<Statement> statements_;
+};
+
+}  // namespace pw
