@@ -115,14 +115,14 @@ void put_on_screen(ConsoleState& state, std::uint8_t code) {
     }
 }
 
-void print_on_screen(ConsoleState& state, std::string_view text, LineEnd line_end) {
+void print_on_screen(ConsoleState& state, std::string_view text, bool line_end) {
     int cells_left = state.width - state.column + 1;  // 0 while a wrap is pending
     if (!text.empty() && state.column != 1 && static_cast<int>(text.size()) > cells_left) new_line(state);
     for (char c : text) put_on_screen(state, static_cast<std::uint8_t>(c));
-    if (line_end == LineEnd::yes) new_line(state);
+    if (line_end) new_line(state);
 }
 
-void print_to_stream(ConsoleState& state, std::string_view text, LineEnd line_end) {
+void print_to_stream(ConsoleState& state, std::string_view text, bool line_end) {
     auto& out = *state.host->standard_output;
     int columns_left = state.width - state.stream_column + 1;
     if (!text.empty() && state.stream_column != 1 && static_cast<int>(text.size()) > columns_left) {
@@ -131,7 +131,7 @@ void print_to_stream(ConsoleState& state, std::string_view text, LineEnd line_en
     }
     out.write(text);
     for (char c : text) advance_stream_column(state, static_cast<std::uint8_t>(c));
-    if (line_end == LineEnd::yes) {
+    if (line_end) {
         out.write(stream_new_line);
         state.stream_column = 1;
     }
@@ -181,7 +181,7 @@ void locate(Integer row, Integer column) {
     finish(state);
 }
 
-void print_text(std::string_view text, LineEnd line_end) {
+void print_text(std::string_view text, bool line_end) {
     auto& state = console();
     settle(state);
     if (state.to_stream)
@@ -191,11 +191,11 @@ void print_text(std::string_view text, LineEnd line_end) {
     finish(state);
 }
 
-void print_integer(Integer value, LineEnd line_end) {
+void print_integer(Integer value, bool line_end) {
     print_text(format_integer(value) + " ", line_end);
 }
 
-void print_number(Number value, LineEnd line_end) {
+void print_number(Number value, bool line_end) {
     print_text(format_number(value) + " ", line_end);
 }
 

@@ -10,8 +10,6 @@
 
 namespace pw {
 
-enum class LineEnd : bool { no = false, yes = true };
-
 // Blanks all H rows and puts the cursor at (1, 1).
 void clear_screen();
 // Puts the cursor at (row, column); outside rows 1..H or columns 1..W raises 5 "Illegal
@@ -19,10 +17,10 @@ void clear_screen();
 void locate(Integer row, Integer column);
 // Prints the text at the cursor (moving to a new row first when it does not fit the rest of
 // the row and the cursor is not in column 1), then a new line if asked.
-void print_text(std::string_view text, LineEnd line_end = LineEnd::no);
+void print_text(std::string_view text, bool line_end);
 // The number's text (a sign position, the digits) and one blank, printed as print_text does.
-void print_integer(Integer value, LineEnd line_end = LineEnd::no);
-void print_number(Number value, LineEnd line_end = LineEnd::no);
+void print_integer(Integer value, bool line_end);
+void print_number(Number value, bool line_end);
 // The waiting key: empty when none waits, its character, or character 0 and the scan code
 // for a key that gives none. On redirected input the next byte; at its end the program ends
 // as by end_program.
