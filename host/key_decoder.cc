@@ -46,7 +46,7 @@ Key named(NamedKey key, int modifier_parameter) {
     return extended(codes.plain);
 }
 
-const Key escape_key{escape_character, scan::escape};
+const Key escape_key{escape_character, 0};
 
 // Alt with a letter or a digit row key: the scan code of that key.
 std::optional<std::uint8_t> alt_scan_code(char c) {

@@ -14,7 +14,6 @@ namespace host {
 
 // PC scan codes of the keys a terminal can report.
 namespace scan {
-inline constexpr std::uint8_t escape = 1;
 inline constexpr std::uint8_t ctrl_2 = 3;  // Ctrl-@: character 0
 inline constexpr std::uint8_t shift_tab = 15;
 inline constexpr std::uint8_t f1 = 59;
