@@ -125,6 +125,7 @@ TerminalStart query_terminal() {
     if (auto cursor = ask_cursor_position(start.typed_ahead)) {
         start.cursor.row = std::clamp(cursor->row, 1, start.height);
         start.cursor.column = std::clamp(cursor->column, 1, start.width);
+        start.terminal_told_cursor = true;
     }
     return start;
 }
@@ -143,7 +144,7 @@ bool locale_is_utf8() {
 TerminalDisplay::TerminalDisplay(int fd, const TerminalStart& start, bool utf8)
     : fd_(fd), utf8_(utf8), shadow_(start.width, start.height, start.cursor) {
     terminal_cursor_ = start.cursor;
-    terminal_cursor_known_ = true;
+    terminal_cursor_known_ = start.terminal_told_cursor;
 }
 
 TerminalDisplay::~TerminalDisplay() { flush(); }

@@ -15,6 +15,7 @@ struct TerminalStart {
     int width = 80;
     int height = 25;
     CellPosition cursor;
+    bool terminal_told_cursor = false;  // else the terminal's cursor may stand elsewhere
     std::string typed_ahead;  // key bytes that came while the cursor position was asked
 };
 
