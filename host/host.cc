@@ -11,6 +11,7 @@
 #include "host/machine8086.h"
 #include "host/port_bus.h"
 #include "host/settings.h"
+#include "host/signals.h"
 
 namespace host {
 
@@ -64,6 +65,7 @@ void Host::run_exit_actions() {
 }
 
 Host& current() { return *g_current; }
+Host* current_or_null() { return g_current; }
 void set_current(Host* host) { g_current = host; }
 
 std::unique_ptr<Host> start_process(int argc, char** argv) {
@@ -76,6 +78,7 @@ std::unique_ptr<Host> start_process(int argc, char** argv) {
     host->ports = make_port_bus_from_settings();
     attach_file_system(*host);
     attach_console(*host);  // last: it may take over the terminal
+    install_signal_handlers();
     return host;
 }
 

@@ -57,6 +57,7 @@ struct Host {
 };
 
 Host& current();
+Host* current_or_null();
 void set_current(Host* host);
 
 // Builds the host of a real process from its arguments and the host settings. Throws

@@ -1,0 +1,308 @@
+#include "runtime/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <system_error>
+
+#include "runtime/errors.h"
+
+namespace pw {
+
+namespace {
+
+// ---- Reading -------------------------------------------------------------------------------
+
+constexpr std::size_t read_limit = 255;        // characters read after the skipped blanks
+constexpr std::size_t significant_limit = 18;  // later digits only place the decimal point
+constexpr int exponent_limit = 32767;          // larger exponent digits count as this
+constexpr double integer_low = -32768.0;       // a % type character needs -32768..32767
+constexpr double integer_high = 32767.0;
+constexpr double long_low = -2147483648.0;  // a & type character needs the 32-bit range
+constexpr double long_high = 2147483647.0;
+constexpr std::uint32_t upper_half_mask = 0xFFFF0000u;
+
+// Skipped before the number: blank, tab and line feed (not carriage return).
+bool is_leading_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+// Ignored wherever they stand inside a decimal number.
+bool is_inner_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_exponent_letter(char c) {
+    return c == 'E' || c == 'e' || c == 'D' || c == 'd';
+}
+
+// The value of c as a digit of the base, or -1.
+int digit_value(char c, int base) {
+    int value = -1;
+    if (c >= '0' && c <= '9') value = c - '0';
+    if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    return value < base ? value : -1;
+}
+
+// A cursor over the characters that may be read.
+struct Reader {
+    std::string_view text;
+    std::size_t place = 0;
+
+    bool at_end() const { return place >= text.size(); }
+    char peek() const { return text[place]; }
+    void skip_inner_blanks() {
+        while (!at_end() && is_inner_blank(peek())) ++place;
+    }
+};
+
+struct ReadNumber {
+    double value = 0.0;
+    bool plain_integer = true;  // sign and digits only: no point, no exponent
+};
+
+// Sign, digits with at most one point, optional exponent; blanks ignored throughout.
+ReadNumber read_decimal(Reader& in) {
+    char digits[significant_limit + 1];
+    std::size_t digit_count = 0;
+    int point_shift = 0;  // decimal exponent that the placing of the point adds
+    bool negative = false;
+    bool seen_point = false;
+    ReadNumber result;
+
+    in.skip_inner_blanks();
+    if (!in.at_end() && (in.peek() == '+' || in.peek() == '-')) {
+        negative = in.peek() == '-';
+        ++in.place;
+    }
+    for (;; ++in.place) {
+        in.skip_inner_blanks();
+        if (in.at_end()) break;
+        char c = in.peek();
+        if (c == '.' && !seen_point) {
+            seen_point = true;
+            result.plain_integer = false;
+            continue;
+        }
+        if (!is_digit(c)) break;
+        bool leading_zero = digit_count == 0 && c == '0';
+        if (leading_zero || digit_count < significant_limit) {
+            if (!leading_zero) digits[digit_count++] = c;
+            if (seen_point) --point_shift;
+        } else if (!seen_point) {
+            ++point_shift;  // a digit beyond the significant ones still moves the point
+        }
+    }
+
+    int exponent = 0;
+    if (!in.at_end() && is_exponent_letter(in.peek())) {
+        result.plain_integer = false;
+        ++in.place;
+        in.skip_inner_blanks();
+        bool exponent_negative = false;
+        if (!in.at_end() && (in.peek() == '+' || in.peek() == '-')) {
+            exponent_negative = in.peek() == '-';
+            ++in.place;
+        }
+        for (;; ++in.place) {
+            in.skip_inner_blanks();
+            if (in.at_end() || !is_digit(in.peek())) break;
+            exponent = std::min(exponent * 10 + (in.peek() - '0'), exponent_limit);
+        }
+        if (exponent_negative) exponent = -exponent;
+    }
+
+    if (digit_count == 0) return result;  // no significant digit: the value is 0
+
+    // digits × 10^(point_shift + exponent), rounded once to the nearest double.
+    char literal[significant_limit + 16];
+    char* end = std::copy(digits, digits + digit_count, literal);
+    *end++ = 'e';
+    end = std::to_chars(end, literal + sizeof literal, point_shift + exponent).ptr;
+    double magnitude = 0.0;
+    auto [_, status] = std::from_chars(literal, end, magnitude);
+    if (status == std::errc::result_out_of_range) {
+        bool too_large = static_cast<int>(digit_count) + point_shift + exponent > 0;
+        if (too_large) raise_error(error::overflow);
+        magnitude = 0.0;  // too small for a double
+    }
+    result.value = negative ? -magnitude : magnitude;
+    return result;
+}
+
+// After &: H for base 16, O for base 8, else base 8 from this character on. The digits
+// build a 32-bit two's-complement value; a value with a zero upper half is read as 16 bits.
+ReadNumber read_based(Reader& in) {
+    int base = 8;
+    if (!in.at_end() && (in.peek() == 'H' || in.peek() == 'h')) {
+        base = 16;
+        ++in.place;
+    } else if (!in.at_end() && (in.peek() == 'O' || in.peek() == 'o')) {
+        ++in.place;
+    }
+    bool negative = false;
+    if (!in.at_end() && (in.peek() == '+' || in.peek() == '-')) {
+        negative = in.peek() == '-';
+        ++in.place;
+    }
+    std::uint32_t bits = 0;  // digits beyond 32 bits wrap around
+    for (; !in.at_end(); ++in.place) {
+        int digit = digit_value(in.peek(), base);
+        if (digit < 0) break;
+        bits = bits * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+    }
+    if (negative) bits = 0u - bits;
+
+    ReadNumber result;
+    if ((bits & upper_half_mask) == 0)
+        result.value = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+    else
+        result.value = static_cast<std::int32_t>(bits);
+    return result;
+}
+
+// The one type character right after the number.
+void read_type_character(Reader& in, const ReadNumber& number) {
+    if (in.at_end()) return;
+    auto require = [&](double low, double high) {
+        if (!number.plain_integer || number.value < low || number.value > high)
+            raise_error(error::type_mismatch);
+    };
+    switch (in.peek()) {
+        case '#':
+        case '!':
+            break;
+        case '%':
+            require(integer_low, integer_high);
+            break;
+        case '&':
+            require(long_low, long_high);
+            break;
+        default:
+            return;  // left unread
+    }
+    ++in.place;
+}
+
+// ---- Writing -------------------------------------------------------------------------------
+
+constexpr int written_digits = 16;  // the magnitude is first written to this many digits
+constexpr int kept_digits = 7;      // and then cut to this many by the next digit alone
+constexpr char first_rounding_up = '5';
+
+// The significant digits of a non-zero magnitude, cut to at most 7 without trailing zeros,
+// and P, the number of digits before the decimal point (value = 0.d1...dn × 10^P).
+struct Digits {
+    char digit[kept_digits];
+    int count;
+    int point;
+};
+
+Digits significant_digits(double magnitude) {
+    // d.ddddddddddddddde±XX: 16 significant digits, correctly rounded.
+    char written[40];
+    char* end = std::to_chars(written, written + sizeof written, magnitude,
+                              std::chars_format::scientific, written_digits - 1)
+                    .ptr;
+    char sixteen[written_digits];
+    sixteen[0] = written[0];
+    std::copy(written + 2, written + 1 + written_digits, sixteen + 1);
+    int exponent = 0;
+    const char* exponent_text = written + 2 + written_digits;  // after the 'e'
+    if (*exponent_text == '+') ++exponent_text;
+    std::from_chars(exponent_text, end, exponent);
+
+    Digits result;
+    std::copy(sixteen, sixteen + kept_digits, result.digit);
+    result.count = kept_digits;
+    result.point = exponent + 1;
+    if (sixteen[kept_digits] >= first_rounding_up) {
+        int place = kept_digits - 1;
+        while (place >= 0 && result.digit[place] == '9') result.digit[place--] = '0';
+        if (place >= 0) {
+            ++result.digit[place];
+        } else {  // carry out of the first digit: 1 one place higher
+            result.digit[0] = '1';
+            result.count = 1;
+            ++result.point;
+        }
+    }
+    while (result.count > 1 && result.digit[result.count - 1] == '0') --result.count;
+    return result;
+}
+
+void append_exponent(String& text, int exponent) {
+    constexpr int two_digit_limit = 10;
+    text += 'E';
+    text += exponent < 0 ? '-' : '+';
+    int magnitude = std::abs(exponent);
+    if (magnitude < two_digit_limit) text += '0';
+    text += std::to_string(magnitude);
+}
+
+}  // namespace
+
+ParsedNumber parse_number_prefix(std::string_view text) {
+    std::size_t skipped = 0;
+    while (skipped < text.size() && is_leading_blank(text[skipped])) ++skipped;
+    Reader in{text.substr(skipped, read_limit)};
+
+    ReadNumber number;
+    if (!in.at_end() && in.peek() == '&') {
+        ++in.place;
+        number = read_based(in);
+    } else {
+        number = read_decimal(in);
+    }
+    read_type_character(in, number);
+    return ParsedNumber{number.value, skipped + in.place};
+}
+
+double parse_number(std::string_view text) {
+    return parse_number_prefix(text).value;
+}
+
+String format_number(Number value) {
+    float single = value.single();
+    String text(1, single < 0.0f ? '-' : ' ');
+    if (single == 0.0f) return text + '0';
+
+    Digits d = significant_digits(std::fabs(static_cast<double>(single)));
+    std::string_view digits(d.digit, static_cast<std::size_t>(d.count));
+    int n = d.count;
+    int p = d.point;
+    if (p <= kept_digits && n - p <= kept_digits) {
+        if (p >= n) {
+            text += digits;
+            text.append(static_cast<std::size_t>(p - n), '0');
+        } else if (p > 0) {
+            text += digits.substr(0, static_cast<std::size_t>(p));
+            text += '.';
+            text += digits.substr(static_cast<std::size_t>(p));
+        } else {
+            text += '.';
+            text.append(static_cast<std::size_t>(-p), '0');
+            text += digits;
+        }
+    } else {
+        text += digits[0];
+        if (n > 1) {
+            text += '.';
+            text += digits.substr(1);
+        }
+        append_exponent(text, p - 1);
+    }
+    return text;
+}
+
+String format_integer(Integer value) {
+    int wide = value;
+    String text(1, wide < 0 ? '-' : ' ');
+    text += std::to_string(std::abs(wide));
+    return text;
+}
+
+}  // namespace pw

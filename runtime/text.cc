@@ -1,0 +1,86 @@
+#include "runtime/text.h"
+
+#include "runtime/errors.h"
+
+namespace pw {
+
+namespace {
+constexpr char blank = ' ';
+constexpr int highest_code = 255;
+
+char upper_letter(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+}  // namespace
+
+Integer text_length(std::string_view text) {
+    return static_cast<Integer>(text.size());
+}
+
+String join_text(std::string_view a, std::string_view b) {
+    if (a.size() + b.size() > static_cast<std::size_t>(max_text_length))
+        raise_error(error::illegal_function_call);
+    String joined;
+    joined.reserve(a.size() + b.size());
+    joined.append(a);
+    joined.append(b);
+    return joined;
+}
+
+Ordering compare_text(std::string_view a, std::string_view b) {
+    std::size_t shorter = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < shorter; ++i) {
+        auto ca = static_cast<unsigned char>(a[i]);
+        auto cb = static_cast<unsigned char>(b[i]);
+        if (ca != cb) return ca < cb ? Ordering::less : Ordering::greater;
+    }
+    if (a.size() == b.size()) return Ordering::equal;
+    return a.size() < b.size() ? Ordering::less : Ordering::greater;
+}
+
+void assign_text(String& variable, std::string_view value) {
+    variable.assign(value);
+}
+
+String char_text(Integer code) {
+    if (code < 0 || code > highest_code) raise_error(error::illegal_function_call);
+    return String(1, static_cast<char>(code));
+}
+
+String space_text(Integer count) {
+    if (count < 0) raise_error(error::illegal_function_call);
+    return String(static_cast<std::size_t>(count), blank);
+}
+
+String left_text(std::string_view text, Integer count) {
+    if (count < 0) raise_error(error::illegal_function_call);
+    return String(text.substr(0, static_cast<std::size_t>(count)));
+}
+
+String mid_text(std::string_view text, Integer start, Integer count) {
+    if (count < 0 || start < 1) raise_error(error::illegal_function_call);
+    auto first = static_cast<std::size_t>(start - 1);
+    if (first >= text.size()) return String();
+    return String(text.substr(first, static_cast<std::size_t>(count)));
+}
+
+Integer find_text(std::string_view searched, std::string_view sought) {
+    if (searched.empty()) return 0;
+    std::size_t place = searched.find(sought);
+    if (place == std::string_view::npos) return 0;
+    return static_cast<Integer>(place + 1);
+}
+
+String upper_text(std::string_view text) {
+    String upper(text);
+    for (char& c : upper) c = upper_letter(c);
+    return upper;
+}
+
+String trim_left(std::string_view text) {
+    std::size_t first = text.find_first_not_of(blank);
+    if (first == std::string_view::npos) return String();
+    return String(text.substr(first));
+}
+
+}  // namespace pw
