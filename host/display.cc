@@ -32,15 +32,15 @@ void attach_console(Host& host) {
     std::string typed_ahead;
     if (settings.headless) {
         host.stdout_redirected = false;  // standard output counts as the console
-        host.display = std::make_unique<VirtualDisplay>(settings.width, settings.height,
-                                                        settings.cursor);
+        host.display =
+            std::make_unique<VirtualDisplay>(settings.width, settings.height, settings.cursor);
     } else if (!host.stdout_redirected) {
         TerminalStart start = query_terminal();
         typed_ahead = std::move(start.typed_ahead);
         host.display = std::make_unique<TerminalDisplay>(STDOUT_FILENO, start, locale_is_utf8());
     } else {
-        host.display = std::make_unique<VirtualDisplay>(settings.width, settings.height,
-                                                        settings.cursor);
+        host.display =
+            std::make_unique<VirtualDisplay>(settings.width, settings.height, settings.cursor);
     }
     if (host.stdin_redirected)
         host.keyboard = std::make_unique<StreamKeyboard>(STDIN_FILENO);

@@ -20,7 +20,7 @@ struct CellPosition {
 inline constexpr std::uint8_t blank_code = 32;
 
 class Display {
-public:
+  public:
     virtual ~Display() = default;
 
     // Columns and rows as the display had them at start, and where its cursor stood then.
@@ -62,7 +62,7 @@ struct Key {
 };
 
 class Keyboard {
-public:
+  public:
     virtual ~Keyboard() = default;
 
     // The next waiting key, removed; nothing when none waits. Never waits for a key (it may

@@ -11,7 +11,7 @@ inline constexpr int empty_polls_before_rest = 64;
 inline constexpr int rest_milliseconds = 2;
 
 class InputStream {
-public:
+  public:
     explicit InputStream(int fd) : fd_(fd) {}
 
     int fd() const { return fd_; }
@@ -19,11 +19,13 @@ public:
     // comes) to `bytes`. Returns false once the input has ended or failed.
     bool read_available(std::string& bytes, int timeout_ms);
     // The timeout for a poll that found nothing last time: 0, or the rest after a long run.
-    int idle_timeout() const { return empty_polls_ >= empty_polls_before_rest ? rest_milliseconds : 0; }
+    int idle_timeout() const {
+        return empty_polls_ >= empty_polls_before_rest ? rest_milliseconds : 0;
+    }
     void note_poll(bool found) { empty_polls_ = found ? 0 : empty_polls_ + 1; }
     bool ended() const { return ended_; }
 
-private:
+  private:
     int fd_;
     int empty_polls_ = 0;
     bool ended_ = false;

@@ -9,7 +9,7 @@ namespace host {
 
 namespace {
 constexpr std::uint8_t escape_byte = 0x1B;
-constexpr std::uint8_t delete_byte = 0x7F;      // what most terminals send for Backspace
+constexpr std::uint8_t delete_byte = 0x7F;    // what most terminals send for Backspace
 constexpr std::size_t longest_sequence = 32;  // a CSI longer than this is noise
 
 // xterm's modifier parameter is 1 + the sum of these.
@@ -23,19 +23,43 @@ struct ScanCodes {
     std::uint8_t plain, shift, ctrl, alt;
 };
 
-enum NamedKey { f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, up, down, left, right,
-                home, end, page_up, page_down, insert, del };
+enum NamedKey {
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    page_up,
+    page_down,
+    insert,
+    del
+};
 
 constexpr std::array<ScanCodes, 22> named_scan_codes = {{
-    {59, 84, 94, 104}, {60, 85, 95, 105}, {61, 86, 96, 106}, {62, 87, 97, 107},
-    {63, 88, 98, 108}, {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111},
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
     {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {72, 72, 141, 152}, {80, 80, 145, 160}, {75, 75, 115, 155}, {77, 77, 116, 157},
-    {71, 71, 119, 151}, {79, 79, 117, 159}, {73, 73, 132, 153}, {81, 81, 118, 161},
+    {72, 72, 141, 152}, {80, 80, 145, 160}, {75, 75, 115, 155},   {77, 77, 116, 157},
+    {71, 71, 119, 151}, {79, 79, 117, 159}, {73, 73, 132, 153},   {81, 81, 118, 161},
     {82, 82, 146, 162}, {83, 83, 147, 163},
 }};
 
-Key extended(std::uint8_t scan_code) { return Key{0, scan_code}; }
+Key extended(std::uint8_t scan_code) {
+    return Key{0, scan_code};
+}
 
 Key named(NamedKey key, int modifier_parameter) {
     const ScanCodes& codes = named_scan_codes[key];
@@ -63,49 +87,83 @@ std::optional<std::uint8_t> alt_scan_code(char c) {
 
 std::optional<NamedKey> letter_key(char final) {
     switch (final) {
-        case 'A': return up;
-        case 'B': return down;
-        case 'C': return right;
-        case 'D': return left;
-        case 'H': return home;
-        case 'F': return end;
-        case 'P': return f1;
-        case 'Q': return f2;
-        case 'R': return f3;
-        case 'S': return f4;
-        default: return std::nullopt;
+        case 'A':
+            return up;
+        case 'B':
+            return down;
+        case 'C':
+            return right;
+        case 'D':
+            return left;
+        case 'H':
+            return home;
+        case 'F':
+            return end;
+        case 'P':
+            return f1;
+        case 'Q':
+            return f2;
+        case 'R':
+            return f3;
+        case 'S':
+            return f4;
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<NamedKey> tilde_key(int number) {
     switch (number) {
-        case 1: case 7: return home;
-        case 2: return insert;
-        case 3: return del;
-        case 4: case 8: return end;
-        case 5: return page_up;
-        case 6: return page_down;
-        case 11: return f1;
-        case 12: return f2;
-        case 13: return f3;
-        case 14: return f4;
-        case 15: return f5;
-        case 17: return f6;
-        case 18: return f7;
-        case 19: return f8;
-        case 20: return f9;
-        case 21: return f10;
-        case 23: return f11;
-        case 24: return f12;
-        default: return std::nullopt;
+        case 1:
+        case 7:
+            return home;
+        case 2:
+            return insert;
+        case 3:
+            return del;
+        case 4:
+        case 8:
+            return end;
+        case 5:
+            return page_up;
+        case 6:
+            return page_down;
+        case 11:
+            return f1;
+        case 12:
+            return f2;
+        case 13:
+            return f3;
+        case 14:
+            return f4;
+        case 15:
+            return f5;
+        case 17:
+            return f6;
+        case 18:
+            return f7;
+        case 19:
+            return f8;
+        case 20:
+            return f9;
+        case 21:
+            return f10;
+        case 23:
+            return f11;
+        case 24:
+            return f12;
+        default:
+            return std::nullopt;
     }
 }
 
 std::vector<int> parameters_of(std::string_view text) {
     std::vector<int> numbers{0};
     for (char c : text) {
-        if (c == ';') numbers.push_back(0);
-        else if (c >= '0' && c <= '9') numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 9999);
+        if (c == ';')
+            numbers.push_back(0);
+        else if (c >= '0' && c <= '9')
+            numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 9999);
     }
     return numbers;
 }
@@ -121,7 +179,7 @@ DecodedKey decode_csi(std::string_view bytes, bool complete) {
     }
     for (std::size_t i = 2; i < bytes.size() && i < longest_sequence; ++i) {
         auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x20 && c <= 0x3F) continue;  // parameters and intermediates
+        if (c >= 0x20 && c <= 0x3F) continue;        // parameters and intermediates
         if (c < 0x40 || c > 0x7E) return esc_alone;  // not a sequence after all
         std::size_t length = i + 1;
         auto params = parameters_of(bytes.substr(2, i - 2));
@@ -141,7 +199,8 @@ DecodedKey decode_csi(std::string_view bytes, bool complete) {
 
 // bytes start with ESC O.
 DecodedKey decode_ss3(std::string_view bytes, bool complete) {
-    if (bytes.size() == 2) return complete ? DecodedKey{2, extended(*alt_scan_code('o'))} : DecodedKey{};
+    if (bytes.size() == 2)
+        return complete ? DecodedKey{2, extended(*alt_scan_code('o'))} : DecodedKey{};
     char c = bytes[2];
     if (c == 'M') return {3, Key{'\r', 0}};  // keypad Enter
     if (auto key = letter_key(c)) return {3, named(*key, 1)};

@@ -19,8 +19,8 @@ std::optional<int> parse_count(std::string_view text, int low, int high) {
 }
 
 // Splits "AxB" at the separator into two numbers within their limits.
-bool parse_pair(const std::string& text, char separator, int low1, int high1, int low2,
-                int high2, int& first, int& second) {
+bool parse_pair(const std::string& text, char separator, int low1, int high1, int low2, int high2,
+                int& first, int& second) {
     auto at = text.find(separator);
     if (at == std::string::npos) return false;
     auto a = parse_count(std::string_view(text).substr(0, at), low1, high1);
@@ -48,8 +48,7 @@ void parse_screen_size(const std::optional<std::string>& value, int& width, int&
                            "cannot use '" + *value + "' (COLSxROWS, e.g. 80x25; at least 1x2)");
 }
 
-CellPosition parse_screen_cursor(const std::optional<std::string>& value, int width,
-                                 int height) {
+CellPosition parse_screen_cursor(const std::optional<std::string>& value, int width, int height) {
     CellPosition cursor;
     if (!value) return cursor;
     if (!parse_pair(*value, ',', 1, height, 1, width, cursor.row, cursor.column))

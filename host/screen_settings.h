@@ -19,7 +19,7 @@ struct ScreenSettings {
     bool headless = false;
     int width = default_screen_width;  // of a virtual display
     int height = default_screen_height;
-    CellPosition cursor;                 // of a virtual display at start
+    CellPosition cursor;  // of a virtual display at start
     std::optional<std::string> dump_path;
 };
 

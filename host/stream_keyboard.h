@@ -8,7 +8,7 @@
 namespace host {
 
 class StreamKeyboard final : public Keyboard {
-public:
+  public:
     explicit StreamKeyboard(int fd) : input_(fd) {}
 
     std::optional<Key> poll() override;
@@ -16,7 +16,7 @@ public:
     void discard_pending() override;
     std::optional<Key> wait() override;
 
-private:
+  private:
     std::optional<Key> take();
 
     InputStream input_;

@@ -1,9 +1,9 @@
 #include "host/terminal_display.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,12 +20,19 @@ namespace {
 constexpr std::string_view csi = "\x1b[";
 constexpr std::string_view ask_cursor = "\x1b[6n";
 constexpr std::chrono::milliseconds cursor_answer_timeout{150};
-constexpr std::string_view index_down = "\x1b" "D";       // IND: scrolls at the bottom margin
+constexpr std::string_view index_down =
+    "\x1b"
+    "D";  // IND: scrolls at the bottom margin
 constexpr std::string_view autowrap_off = "\x1b[?7l";
 constexpr std::string_view autowrap_on = "\x1b[?7h";
 constexpr std::string_view cursor_off = "\x1b[?25l";
 constexpr std::string_view cursor_on = "\x1b[?25h";
-constexpr std::string_view whole_region_keeping_cursor = "\x1b" "7" "\x1b[r" "\x1b" "8";
+constexpr std::string_view whole_region_keeping_cursor =
+    "\x1b"
+    "7"
+    "\x1b[r"
+    "\x1b"
+    "8";
 constexpr std::string_view erase_screen = "\x1b[2J";
 constexpr std::string_view erase_line = "\x1b[2K";
 constexpr std::string_view line_drawing_on = "\x1b(0";
@@ -90,27 +97,61 @@ std::optional<CellPosition> ask_cursor_position(std::string& typed_ahead) {
 // UTF-8: the single and double frame lines, shades and a few signs.
 std::optional<char> line_drawing_char(std::uint8_t code) {
     switch (code) {
-        case 218: case 201: return 'l';
-        case 191: case 187: return 'k';
-        case 192: case 200: return 'm';
-        case 217: case 188: return 'j';
-        case 196: case 205: return 'q';
-        case 179: case 186: return 'x';
-        case 197: case 206: return 'n';
-        case 195: case 204: return 't';
-        case 180: case 185: return 'u';
-        case 193: case 202: return 'v';
-        case 194: case 203: return 'w';
-        case 176: case 177: case 178: return 'a';
-        case 4: return '`';
-        case 156: return '}';
-        case 227: return '{';
-        case 241: return 'g';
-        case 242: return 'z';
-        case 243: return 'y';
-        case 248: return 'f';
-        case 250: return '~';
-        default: return std::nullopt;
+        case 218:
+        case 201:
+            return 'l';
+        case 191:
+        case 187:
+            return 'k';
+        case 192:
+        case 200:
+            return 'm';
+        case 217:
+        case 188:
+            return 'j';
+        case 196:
+        case 205:
+            return 'q';
+        case 179:
+        case 186:
+            return 'x';
+        case 197:
+        case 206:
+            return 'n';
+        case 195:
+        case 204:
+            return 't';
+        case 180:
+        case 185:
+            return 'u';
+        case 193:
+        case 202:
+            return 'v';
+        case 194:
+        case 203:
+            return 'w';
+        case 176:
+        case 177:
+        case 178:
+            return 'a';
+        case 4:
+            return '`';
+        case 156:
+            return '}';
+        case 227:
+            return '{';
+        case 241:
+            return 'g';
+        case 242:
+            return 'z';
+        case 243:
+            return 'y';
+        case 248:
+            return 'f';
+        case 250:
+            return '~';
+        default:
+            return std::nullopt;
     }
 }
 }  // namespace
@@ -147,7 +188,9 @@ TerminalDisplay::TerminalDisplay(int fd, const TerminalStart& start, bool utf8)
     terminal_cursor_known_ = start.terminal_told_cursor;
 }
 
-TerminalDisplay::~TerminalDisplay() { flush(); }
+TerminalDisplay::~TerminalDisplay() {
+    flush();
+}
 
 void TerminalDisplay::update_reset() {
     std::string reset;

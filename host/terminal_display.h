@@ -16,7 +16,7 @@ struct TerminalStart {
     int height = 25;
     CellPosition cursor;
     bool terminal_told_cursor = false;  // else the terminal's cursor may stand elsewhere
-    std::string typed_ahead;  // key bytes that came while the cursor position was asked
+    std::string typed_ahead;            // key bytes that came while the cursor position was asked
 };
 
 // Asks the terminal on standard output for its size and cursor position (80 x 25 and 1,1
@@ -27,7 +27,7 @@ TerminalStart query_terminal();
 bool locale_is_utf8();
 
 class TerminalDisplay final : public Display {
-public:
+  public:
     TerminalDisplay(int fd, const TerminalStart& start, bool utf8);
     ~TerminalDisplay() override;
 
@@ -45,7 +45,7 @@ public:
     void flush() override;
     std::string dump() const override { return shadow_.dump(); }
 
-private:
+  private:
     void move_to(CellPosition cell);
     void set_region(int top, int bottom);
     void glyph(std::uint8_t code);

@@ -14,7 +14,7 @@ namespace host {
 inline constexpr std::chrono::milliseconds escape_timeout{50};
 
 class TerminalKeyboard final : public Keyboard {
-public:
+  public:
     // `typed_ahead`: bytes already read from the terminal (while asking it for its cursor).
     explicit TerminalKeyboard(int fd, std::string typed_ahead = {});
 
@@ -23,7 +23,7 @@ public:
     void discard_pending() override;
     std::optional<Key> wait() override;
 
-private:
+  private:
     void enter_raw_mode();
     // Decodes the next key from the bytes read so far.
     std::optional<Key> take();

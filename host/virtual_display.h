@@ -16,7 +16,7 @@ struct Cell {
 };
 
 class VirtualDisplay final : public Display {
-public:
+  public:
     VirtualDisplay(int width, int height, CellPosition cursor_at_start);
 
     int width() const override { return width_; }
@@ -39,7 +39,7 @@ public:
     bool cursor_visible() const { return cursor_visible_; }
     int bells() const { return bells_; }
 
-private:
+  private:
     Cell& at(int row, int column);
 
     int width_;

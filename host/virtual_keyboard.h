@@ -9,7 +9,7 @@
 namespace host {
 
 class VirtualKeyboard final : public Keyboard {
-public:
+  public:
     void press(Key key) { keys_.push_back(key); }
     void type(std::string_view characters);  // each byte a key with scan code 0
     void end_input() { ended_ = true; }
@@ -26,7 +26,7 @@ public:
     int waits() const { return waits_; }
     std::size_t waiting() const { return keys_.size(); }
 
-private:
+  private:
     std::deque<Key> keys_;
     bool ended_ = false;
     int discards_ = 0;

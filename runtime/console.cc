@@ -1,16 +1,15 @@
 #include "runtime/console.h"
 
 #include "host/host.h"
+#include "runtime/console_state.h"
 #include "runtime/errors.h"
 #include "runtime/number_text.h"
 #include "runtime/program.h"
 #include "runtime/program_steps.h"
-#include "runtime/console_state.h"
 
 namespace pw {
 
 using namespace console_detail;
-
 
 namespace {
 // Control codes that act instead of being shown.
@@ -90,14 +89,18 @@ void move_cursor(ConsoleState& state, std::uint8_t code) {
 
 void put_on_screen(ConsoleState& state, std::uint8_t code) {
     switch (code) {
-        case bell_code: sound_bell(state); break;
+        case bell_code:
+            sound_bell(state);
+            break;
         case tab_code:
             do {
                 put_printable(state, ' ');
             } while ((state.column - 1) % tab_width != 0);
             break;
         case line_feed_code:
-        case carriage_return_code: new_line(state); break;
+        case carriage_return_code:
+            new_line(state);
+            break;
         case home_code:
             state.row = state.window_top();
             state.column = 1;
@@ -110,14 +113,18 @@ void put_on_screen(ConsoleState& state, std::uint8_t code) {
         case right_code:
         case left_code:
         case up_code:
-        case down_code: move_cursor(state, code); break;
-        default: put_printable(state, code);
+        case down_code:
+            move_cursor(state, code);
+            break;
+        default:
+            put_printable(state, code);
     }
 }
 
 void print_on_screen(ConsoleState& state, std::string_view text, bool line_end) {
     int cells_left = state.width - state.column + 1;  // 0 while a wrap is pending
-    if (!text.empty() && state.column != 1 && static_cast<int>(text.size()) > cells_left) new_line(state);
+    if (!text.empty() && state.column != 1 && static_cast<int>(text.size()) > cells_left)
+        new_line(state);
     for (char c : text) put_on_screen(state, static_cast<std::uint8_t>(c));
     if (line_end) new_line(state);
 }
@@ -139,8 +146,8 @@ void print_to_stream(ConsoleState& state, std::string_view text, bool line_end) 
 
 bool is_reported_scan_code(std::uint8_t scan) {
     return scan == 3 || (scan >= 15 && scan <= 25) || (scan >= 30 && scan <= 38) ||
-           (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) ||
-           (scan >= 71 && scan <= 73) || scan == 75 || scan == 77 || (scan >= 79 && scan <= 140);
+           (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 73) ||
+           scan == 75 || scan == 77 || (scan >= 79 && scan <= 140);
 }
 
 const StepRegistration take_over_screen(StepList::start, 40, start_console);

@@ -64,10 +64,16 @@ void advance_stream_column(ConsoleState& state, std::uint8_t byte) {
     constexpr std::uint8_t bell = 7, tab = 9, line_feed = 10, carriage_return = 13;
     switch (byte) {
         case bell:
-        case line_feed: break;
-        case carriage_return: state.stream_column = 1; break;
-        case tab: state.stream_column += tab_width - (state.stream_column - 1) % tab_width; break;
-        default: ++state.stream_column;
+        case line_feed:
+            break;
+        case carriage_return:
+            state.stream_column = 1;
+            break;
+        case tab:
+            state.stream_column += tab_width - (state.stream_column - 1) % tab_width;
+            break;
+        default:
+            ++state.stream_column;
     }
 }
 

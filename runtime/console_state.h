@@ -21,7 +21,7 @@ struct ConsoleState {
     int width = 0;   // W
     int height = 0;  // H
     int row = 1;
-    int column = 1;  // width + 1 while a wrap is pending
+    int column = 1;                     // width + 1 while a wrap is pending
     bool start_scroll_pending = false;  // started on row H: one scroll before the first output
     bool to_stream = false;             // printed characters go to standard output as bytes
     int stream_column = 1;              // the column on that output, for the fit rule

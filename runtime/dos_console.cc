@@ -24,13 +24,19 @@ void teletype_line_feed(ConsoleState& state) {
 
 void teletype(ConsoleState& state, std::uint8_t byte) {
     switch (byte) {
-        case bell: state.display->bell(); break;
+        case bell:
+            state.display->bell();
+            break;
         case backspace:
             state.column = std::min(state.column, state.width);
             if (state.column > 1) --state.column;
             break;
-        case line_feed: teletype_line_feed(state); break;
-        case carriage_return: state.column = 1; break;
+        case line_feed:
+            teletype_line_feed(state);
+            break;
+        case carriage_return:
+            state.column = 1;
+            break;
         default:
             if (state.column > state.width) {
                 state.column = 1;

@@ -6,8 +6,12 @@
 namespace host {
 namespace {
 
-Key character(int code) { return Key{static_cast<std::uint8_t>(code), 0}; }
-Key extended(int scan) { return Key{0, static_cast<std::uint8_t>(scan)}; }
+Key character(int code) {
+    return Key{static_cast<std::uint8_t>(code), 0};
+}
+Key extended(int scan) {
+    return Key{0, static_cast<std::uint8_t>(scan)};
+}
 
 struct SequenceRow {
     const char* name;
@@ -24,7 +28,7 @@ TEST(KeyDecoder, CompleteSequencesGiveTheirKey) {
         {"Tab", "\t", character(9)},
         {"Backspace as DEL", "\x7f", character(8)},
         {"Ctrl-@", std::string(1, '\0'), extended(3)},
-        {"e acute", "\xC3\xA9", character(130)},       // U+00E9 is code 130
+        {"e acute", "\xC3\xA9", character(130)},         // U+00E9 is code 130
         {"box corner", "\xE2\x94\x8C", character(218)},  // U+250C
         {"Up", "\x1b[A", extended(72)},
         {"Down", "\x1b[B", extended(80)},
@@ -65,7 +69,10 @@ TEST(KeyDecoder, CompleteSequencesGiveTheirKey) {
         {"Alt-Y", "\x1by", extended(21)},
         {"Alt-Q", "\x1bQ", extended(16)},
         {"Alt-M", "\x1bm", extended(50)},
-        {"Alt-1", "\x1b" "1", extended(120)},
+        {"Alt-1",
+         "\x1b"
+         "1",
+         extended(120)},
         {"keypad Enter", "\x1bOM", character(13)},
     };
     for (const SequenceRow& row : rows) {
@@ -73,7 +80,7 @@ TEST(KeyDecoder, CompleteSequencesGiveTheirKey) {
         EXPECT_EQ(decoded.length, row.bytes.size()) << row.name;
         ASSERT_TRUE(decoded.key.has_value()) << row.name;
         EXPECT_EQ(*decoded.key, row.key) << row.name << ": got " << int(decoded.key->character)
-                                          << "," << int(decoded.key->scan_code);
+                                         << "," << int(decoded.key->scan_code);
     }
 }
 

@@ -1,11 +1,10 @@
 // The keyboards on real file descriptors: redirected input through a pipe, and a terminal
 // through a pseudo-terminal (raw mode, key sequences split over reads, the Esc timeout).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
@@ -19,7 +18,7 @@ namespace host {
 namespace {
 
 class Pipe {
-public:
+  public:
     Pipe() {
         if (::pipe(fds_) != 0) std::abort();
     }
@@ -36,7 +35,7 @@ public:
         fds_[1] = -1;
     }
 
-private:
+  private:
     int fds_[2];
 };
 
@@ -58,7 +57,7 @@ TEST(StreamKeyboard, GivesEveryByteThenTheEnd) {
 }
 
 class PseudoTerminal : public ::testing::Test {
-protected:
+  protected:
     PseudoTerminal() {
         if (::openpty(&controller_, &terminal_, nullptr, nullptr, nullptr) != 0) std::abort();
     }

@@ -54,8 +54,7 @@ TEST(ScreenSettings, CursorIsRowCommaColumnInsideTheScreen) {
     EXPECT_EQ(parse_screen_cursor("25,80", 80, 25), (CellPosition{25, 80}));
     EXPECT_EQ(parse_screen_cursor("3,7", 80, 25), (CellPosition{3, 7}));
     for (const char* bad : {"", "0,1", "1,0", "26,1", "1,81", "1", "1;1", "1,1,", "a,b"})
-        EXPECT_EQ(rejected_setting([&] { parse_screen_cursor(bad, 80, 25); }),
-                  "PW_SCREEN_CURSOR")
+        EXPECT_EQ(rejected_setting([&] { parse_screen_cursor(bad, 80, 25); }), "PW_SCREEN_CURSOR")
             << bad;
 }
 

@@ -4,15 +4,14 @@
 #include "host/terminal_display.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace host {
 namespace {
 
 class TerminalOutput : public ::testing::Test {
-protected:
+  protected:
     TerminalOutput() {
         if (::pipe(fds_) != 0) std::abort();
         ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
@@ -75,7 +74,10 @@ TEST_F(TerminalOutput, WindowScrollsThroughTheScrollingRegion) {
     auto display = make(true);
     display.scroll_up(1, 24, 7);
     display.scroll_up(1, 24, 7);  // the region stays set
-    EXPECT_EQ(sent(display), "\x1b[?7l\x1b[1;24r\x1b[24;1H\x1b" "D\x1b" "D");
+    EXPECT_EQ(sent(display),
+              "\x1b[?7l\x1b[1;24r\x1b[24;1H\x1b"
+              "D\x1b"
+              "D");
 }
 
 TEST_F(TerminalOutput, WholeScreenScrollUsesTheWholeRegion) {
@@ -83,7 +85,9 @@ TEST_F(TerminalOutput, WholeScreenScrollUsesTheWholeRegion) {
     display.scroll_up(1, 24, 7);
     display.scroll_up(1, 25, 7);
     EXPECT_EQ(sent(display),
-              "\x1b[?7l\x1b[1;24r\x1b[24;1H\x1b" "D\x1b[r\x1b[25;1H\x1b" "D");
+              "\x1b[?7l\x1b[1;24r\x1b[24;1H\x1b"
+              "D\x1b[r\x1b[25;1H\x1b"
+              "D");
 }
 
 TEST_F(TerminalOutput, CursorIsHiddenAndShownAtThePlacedCell) {

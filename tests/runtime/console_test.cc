@@ -15,10 +15,12 @@ using host::CellPosition;
 using testing::ConsoleHost;
 using testing::ConsoleHostOptions;
 
-std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+std::string repeat(char c, int n) {
+    return std::string(static_cast<std::size_t>(n), c);
+}
 
 class Console : public ::testing::Test {
-protected:
+  protected:
     explicit Console(ConsoleHostOptions options = {}) : screen(options) { start_console(); }
     ConsoleHost screen;
 };
@@ -41,7 +43,7 @@ TEST_F(Console, RowOfExactlyWidthWithLineEndAdvancesOneRowOnly) {
 TEST_F(Console, LastColumnLeavesWrapPendingUntilTheNextCharacter) {
     print_text(repeat('a', 80), false);
     EXPECT_EQ(screen.cursor(), (CellPosition{1, 81}));  // W + 1
-    print_text("", false);  // an empty text never moves to a new row
+    print_text("", false);                              // an empty text never moves to a new row
     EXPECT_EQ(screen.cursor(), (CellPosition{1, 81}));
     print_text("b", false);  // 1 > 0 cells left: new line first
     EXPECT_EQ(screen.row(2), "b");
@@ -297,10 +299,8 @@ TEST(ConsoleSize, OtherSizesFollowTheSameRules) {
 }
 
 class RedirectedOutput : public ::testing::Test {
-protected:
-    RedirectedOutput() : screen(ConsoleHostOptions{.stdout_redirected = true}) {
-        start_console();
-    }
+  protected:
+    RedirectedOutput() : screen(ConsoleHostOptions{.stdout_redirected = true}) { start_console(); }
     ConsoleHost screen;
 };
 
@@ -318,12 +318,13 @@ TEST_F(RedirectedOutput, FitRuleCountsColumnsOnTheOutput) {
 }
 
 TEST_F(RedirectedOutput, TabAdvancesTheOutputColumnToTheNextMultipleOfEight) {
-    print_text("\t", false);            // column 9
+    print_text("\t", false);             // column 9
     print_text(repeat('b', 72), false);  // 80 - 9 + 1 = 72 columns left: fits
     print_text("", true);
     print_text("\t", false);
     print_text(repeat('c', 73), false);
-    EXPECT_EQ(screen.output(), std::string("\t") + repeat('b', 72) + "\r\n\t\r\n" + repeat('c', 73));
+    EXPECT_EQ(screen.output(),
+              std::string("\t") + repeat('b', 72) + "\r\n\t\r\n" + repeat('c', 73));
 }
 
 TEST_F(RedirectedOutput, LongTextIsNotBrokenAndTheNextTextStartsANewLine) {

@@ -15,7 +15,9 @@ using host::Key;
 using testing::ConsoleHost;
 using testing::ConsoleHostOptions;
 
-String extended(int scan) { return String{'\0', static_cast<char>(scan)}; }
+String extended(int scan) {
+    return String{'\0', static_cast<char>(scan)};
+}
 
 TEST(PollKey, NoKeyWaitingGivesTheEmptyString) {
     ConsoleHost screen;

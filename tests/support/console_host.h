@@ -22,10 +22,10 @@ struct ConsoleHostOptions {
 };
 
 class ConsoleHost {
-public:
+  public:
     explicit ConsoleHost(ConsoleHostOptions options = {}) {
-        auto display = std::make_unique<host::VirtualDisplay>(options.width, options.height,
-                                                              options.cursor);
+        auto display =
+            std::make_unique<host::VirtualDisplay>(options.width, options.height, options.cursor);
         auto keyboard = std::make_unique<host::VirtualKeyboard>();
         auto output = std::make_unique<CapturedOutput>();
         display_ = display.get();
@@ -61,7 +61,7 @@ public:
     }
     host::CellPosition cursor() const { return display_->cursor(); }
 
-private:
+  private:
     host::Host host_;
     host::VirtualDisplay* display_;
     host::VirtualKeyboard* keyboard_;
