@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/number.h"
@@ -41,6 +42,12 @@ class Statements;
 class Statement {
 public:
     Statement(std::function<void()> simple, int line = 0);
+    // Any parameterless callable is a simple statement, so a sequence can list lambdas.
+    template <typename Simple>
+        requires std::is_invocable_r_v<void, Simple&> &&
+                 (!std::is_same_v<std::remove_cvref_t<Simple>, Statement>)
+    Statement(Simple&& simple, int line = 0)
+        : Statement(std::function<void()>(std::forward<Simple>(simple)), line) {}
     static Statement If(Condition condition, Statements then_branch);
     static Statement If(Condition condition, Statements then_branch, Statements else_branch);
     static Statement While(Condition test, Statements body);

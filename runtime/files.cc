@@ -1,0 +1,376 @@
+#include "runtime/files.h"
+
+#include <array>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "host/file_system.h"
+#include "host/host.h"
+#include "runtime/errors.h"
+#include "runtime/file_conditions.h"
+#include "runtime/file_names.h"
+#include "runtime/program_steps.h"
+
+namespace pw {
+
+namespace {
+constexpr int carriage_return = 0x0D;
+constexpr int line_feed = 0x0A;
+constexpr int end_of_text = 0x1A;  // Ctrl-Z
+constexpr int null_byte = 0x00;
+constexpr int end_of_file = -1;  // what reading a byte gives at the end
+constexpr std::string_view line_end = "\r\n";
+constexpr std::size_t line_piece_length = 255;  // a line is gathered in pieces this long
+constexpr std::size_t device_buffer_size = 1;   // a character device is unbuffered
+constexpr int advanced_feature_unavailable = 73;
+constexpr int channel_steps_order = 10;
+
+enum class Mode { input, output, random, append, binary };
+
+struct Channel {
+    Mode mode = Mode::input;
+    host::FileHandle handle = -1;
+    String name;  // normalized
+    bool device = false;
+    std::array<char, file_buffer_size> buffer{};
+    std::size_t capacity = file_buffer_size;
+    std::size_t fill = 0;      // input: valid bytes in the buffer
+    std::size_t position = 0;  // input: next byte to hand out; output: bytes waiting
+    bool more_data = true;
+    bool pending_truncation = true;
+};
+
+std::array<std::unique_ptr<Channel>, last_channel + 1> g_channels;
+Integer g_selected = 0;
+
+// Program end closes every channel; a failure on one does not keep the others from being
+// written out, and the last failure is reported.
+const StepRegistration close_at_end{StepList::end, channel_steps_order, [] {
+                                        std::exception_ptr failure;
+                                        for (Integer n = first_channel; n <= last_channel; ++n) {
+                                            if (!g_channels[n]) continue;
+                                            try {
+                                                close_channels({n});
+                                            } catch (...) {
+                                                failure = std::current_exception();
+                                            }
+                                        }
+                                        if (failure) std::rethrow_exception(failure);
+                                    }};
+const StepRegistration cancel_selection{StepList::failure, channel_steps_order,
+                                        [] { g_selected = 0; }};
+
+host::FileSystem& file_system() {
+    return *host::current().files;
+}
+
+bool in_channel_range(Integer channel) {
+    return channel >= first_channel && channel <= last_channel;
+}
+
+Channel& open_channel(Integer channel) {
+    if (!in_channel_range(channel) || !g_channels[channel])
+        raise_error(error::bad_file_name_or_number);
+    return *g_channels[channel];
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+Mode mode_of(std::string_view text) {
+    if (!text.empty()) {
+        switch (upper(text[0])) {
+            case 'I':
+                return Mode::input;
+            case 'O':
+                return Mode::output;
+            case 'R':
+                return Mode::random;
+            case 'A':
+                return Mode::append;
+            case 'B':
+                return Mode::binary;
+            default:
+                break;
+        }
+    }
+    raise_error(error::bad_file_mode);
+}
+
+// The code of a read, write, truncation or close that failed.
+int transfer_failure_code(const host::FileFailure& failure, bool device) {
+    if (failure.critical != host::CriticalError::none)
+        return critical_error_code(failure.critical, device);
+    return refused_transfer_code(failure.error, device);
+}
+
+[[noreturn]] void raise_critical(const host::FileFailure& failure) {
+    raise_error(critical_error_code(failure.critical, false));
+}
+
+bool is_critical(const host::FileFailure& failure) {
+    return failure.critical != host::CriticalError::none;
+}
+
+host::FileHandle open_for_input(const String& name) {
+    auto opened = file_system().open(name, host::OpenAccess::read_only);
+    if (opened.ok()) return opened.value;
+    if (is_critical(opened.failure)) raise_critical(opened.failure);
+    host::DosError reason = opened.failure.error;
+    if (reason == host::DosError::path_not_found) raise_error(error::path_not_found);
+    if (is_access_denied(reason)) raise_error(access_denied_code(reason));
+    raise_error(error::file_not_found);
+}
+
+// A failure of creating, closing or reopening a new output file.
+[[noreturn]] void raise_creation_failure(const host::FileFailure& failure) {
+    if (is_critical(failure)) raise_critical(failure);
+    if (failure.error == host::DosError::file_not_found) raise_error(error::file_not_found);
+    if (is_access_denied(failure.error)) raise_error(access_denied_code(failure.error));
+    raise_error(error::too_many_files);
+}
+
+// The file does not exist: create it empty, close it and open it again for writing.
+host::FileHandle create_for_output(const String& name) {
+    auto& files = file_system();
+    auto created = files.create(name);
+    if (!created.ok()) {
+        host::DosError reason = created.failure.error;
+        if (!is_critical(created.failure) && is_access_denied(reason)) {
+            bool directory_full = reason == host::DosError::no_directory_entry;
+            raise_error(directory_full || !has_extended_error() ? error::too_many_files
+                                                                : error::path_file_access_error);
+        }
+        raise_creation_failure(created.failure);
+    }
+    if (auto closed = files.close(created.value); !closed.ok()) raise_creation_failure(closed);
+    auto reopened = files.open(name, host::OpenAccess::write_only);
+    if (!reopened.ok()) raise_creation_failure(reopened.failure);
+    return reopened.value;
+}
+
+host::FileHandle open_for_output(const String& name) {
+    auto opened = file_system().open(name, host::OpenAccess::write_only);
+    if (opened.ok()) return opened.value;
+    if (is_critical(opened.failure)) raise_critical(opened.failure);
+    host::DosError reason = opened.failure.error;
+    if (reason == host::DosError::file_not_found) return create_for_output(name);
+    if (reason == host::DosError::path_not_found) raise_error(error::path_not_found);
+    if (is_access_denied(reason)) raise_error(access_denied_code(reason));
+    raise_error(error::too_many_files);
+}
+
+// Asks whether the handle is a character device, and puts a device into raw mode. Closes the
+// handle before a failure is raised.
+bool check_device(host::FileHandle handle) {
+    auto& files = file_system();
+    auto info = files.device_info(handle);
+    host::FileFailure failure = info.failure;
+    if (info.ok() && info.value.character_device) failure = files.set_raw_mode(handle);
+    if (failure.ok()) return info.value.character_device;
+    files.close(handle);
+    raise_error(is_critical(failure) ? critical_error_code(failure.critical, true)
+                                     : error::device_io_error);
+}
+
+// Reading a byte: the byte, or end_of_file.
+int next_byte(Channel& channel) {
+    if (!channel.more_data) return end_of_file;
+    if (channel.position >= channel.fill) {
+        auto got = file_system().read(channel.handle, channel.buffer.data(), channel.capacity);
+        if (!got.ok()) raise_error(transfer_failure_code(got.failure, channel.device));
+        channel.fill = got.value;
+        channel.position = 0;
+        if (channel.fill == 0) {
+            channel.more_data = false;
+            return end_of_file;
+        }
+    }
+    int byte = static_cast<unsigned char>(channel.buffer[channel.position++]);
+    if (!channel.device && byte == end_of_text) {
+        --channel.position;
+        channel.more_data = false;
+        return end_of_file;
+    }
+    return byte;
+}
+
+void put_back(Channel& channel) {
+    --channel.position;
+}
+
+struct WriteOutcome {
+    int code = 0;               // 0: written
+    bool channel_lost = false;  // a short write: the channel is closed and freed
+};
+
+// Writes out the waiting bytes, cutting an old file to empty first. The waiting bytes are
+// gone afterwards, written or not.
+WriteOutcome write_out(Channel& channel) {
+    auto& files = file_system();
+    if (channel.pending_truncation) {
+        channel.pending_truncation = false;
+        if (!channel.device) {
+            auto cut = files.truncate(channel.handle);
+            if (!cut.ok()) {
+                channel.position = 0;
+                return {transfer_failure_code(cut, channel.device)};
+            }
+        }
+    }
+    if (channel.position == 0) return {};
+    std::size_t waiting = channel.position;
+    channel.position = 0;
+    auto written = files.write(channel.handle, std::string_view(channel.buffer.data(), waiting));
+    if (!written.ok()) return {transfer_failure_code(written.failure, channel.device)};
+    if (written.value < waiting)
+        return {channel.device ? error::device_io_error : error::disk_full, true};
+    return {};
+}
+
+// Closes the handle without asking how that went, and frees the channel.
+void discard_channel(Integer channel) {
+    file_system().close(g_channels[channel]->handle);
+    g_channels[channel].reset();
+}
+
+void write_out_or_raise(Integer number, Channel& channel) {
+    WriteOutcome outcome = write_out(channel);
+    if (outcome.code == 0) return;
+    if (outcome.channel_lost) discard_channel(number);
+    raise_error(outcome.code);
+}
+
+void close_channel(Integer number) {
+    Channel& channel = *g_channels[number];
+    if (channel.mode == Mode::output) {
+        WriteOutcome outcome = write_out(channel);
+        if (outcome.code != 0) {
+            discard_channel(number);
+            raise_error(outcome.code);
+        }
+    }
+    bool device = channel.device;
+    auto closed = file_system().close(channel.handle);
+    g_channels[number].reset();
+    if (closed.ok()) return;
+    raise_error(is_critical(closed) ? critical_error_code(closed.critical, device)
+                                    : access_denied_code(closed.error));
+}
+
+// Adds the gathered piece to the line: a line is limited only by the longest string.
+void join_piece(String& line, String& piece) {
+    if (line.size() + piece.size() > static_cast<std::size_t>(max_text_length))
+        raise_error(error::illegal_function_call);
+    line += piece;
+    piece.clear();
+}
+}  // namespace
+
+void open_file(std::string_view mode_text, Integer channel, std::string_view name,
+               Integer record_length) {
+    Mode mode = mode_of(mode_text);
+    NormalizedName normalized = normalize_file_name(name, file_system());
+    if (!in_channel_range(channel)) raise_error(error::bad_file_name_or_number);
+    if (g_channels[channel]) raise_error(error::file_already_open);
+    if (record_length != default_record_length && record_length <= 0)
+        raise_error(error::illegal_function_call);
+    if (mode == Mode::output) {
+        for (const auto& open : g_channels)
+            if (open && open->name == normalized.text) raise_error(error::file_already_open);
+    }
+    if (mode != Mode::input && mode != Mode::output) raise_error(advanced_feature_unavailable);
+    if (normalized.device) raise_error(error::device_unavailable);
+
+    host::FileHandle handle =
+        mode == Mode::input ? open_for_input(normalized.text) : open_for_output(normalized.text);
+    bool device = check_device(handle);
+
+    auto record = std::make_unique<Channel>();
+    record->mode = mode;
+    record->handle = handle;
+    record->name = std::move(normalized.text);
+    record->device = device;
+    record->capacity = device ? device_buffer_size : file_buffer_size;
+    record->pending_truncation = mode == Mode::output;
+    g_channels[channel] = std::move(record);
+}
+
+Integer at_end(Integer channel) {
+    Channel& open = open_channel(channel);
+    if (open.mode != Mode::input) raise_error(error::bad_file_mode);
+    g_selected = channel;
+    int byte = next_byte(open);
+    if (byte != end_of_file) put_back(open);
+    g_selected = 0;
+    return byte == end_of_file ? -1 : 0;
+}
+
+String read_line(Integer channel) {
+    Channel& open = open_channel(channel);
+    if (open.mode != Mode::input) raise_error(error::input_past_end);
+    g_selected = channel;
+    int byte = next_byte(open);
+    if (byte == end_of_file) raise_error(error::input_past_end);
+
+    String line;
+    String piece;
+    bool after_line_feed = false;  // LF CR does not end a line
+    for (; byte != end_of_file; byte = next_byte(open)) {
+        if (byte == carriage_return && !after_line_feed) {
+            if (!open.device) {
+                int next = next_byte(open);
+                if (next != end_of_file && next != line_feed) put_back(open);
+            }
+            break;
+        }
+        if (byte == null_byte) continue;  // dropped, as if it were not there
+        after_line_feed = byte == line_feed;
+        if (piece.size() == line_piece_length) join_piece(line, piece);
+        piece += static_cast<char>(byte);
+    }
+    join_piece(line, piece);
+    g_selected = 0;
+    return line;
+}
+
+void write_line(Integer channel, std::string_view text) {
+    Channel& open = open_channel(channel);
+    if (open.mode != Mode::output) raise_error(error::bad_file_mode);
+    g_selected = channel;
+    for (std::string_view bytes : {text, line_end}) {
+        while (!bytes.empty()) {
+            if (open.position == open.capacity) write_out_or_raise(channel, open);
+            std::size_t room = std::min(open.capacity - open.position, bytes.size());
+            std::memcpy(open.buffer.data() + open.position, bytes.data(), room);
+            open.position += room;
+            bytes.remove_prefix(room);
+            if (open.device) write_out_or_raise(channel, open);
+        }
+    }
+    g_selected = 0;
+}
+
+void close_all() {
+    for (Integer n = first_channel; n <= last_channel; ++n)
+        if (g_channels[n]) close_channel(n);
+}
+
+void close_channels(std::initializer_list<Integer> channels) {
+    for (Integer n : channels) {
+        if (!in_channel_range(n)) raise_error(error::bad_file_name_or_number);
+        if (g_channels[n]) close_channel(n);
+    }
+}
+
+bool is_channel_open(Integer channel) {
+    return in_channel_range(channel) && g_channels[channel] != nullptr;
+}
+
+Integer selected_channel() {
+    return g_selected;
+}
+
+}  // namespace pw
