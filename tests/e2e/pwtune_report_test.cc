@@ -42,13 +42,13 @@ std::string forced(int setting) {
     return result("     Force Set is", std::to_string(setting), setting < 10);
 }
 
-struct Run {
+struct PwtuneRun {
     std::string out;
     std::vector<std::string> writes;  // the OUT lines of the port log
     int exit_status;
 };
 
-Run run_pwtune(std::vector<std::string> arguments, const std::string& card) {
+PwtuneRun run_pwtune(std::vector<std::string> arguments, const std::string& card) {
     auto log = std::filesystem::temp_directory_path() /
                ("pwtune_ports_" + std::to_string(::getpid()) + ".log");
     std::filesystem::remove(log);
@@ -56,7 +56,7 @@ Run run_pwtune(std::vector<std::string> arguments, const std::string& card) {
     options.arguments = std::move(arguments);
     options.settings = {{"PW_CARD", card}, {"PW_PORT_LOG", log.string()}};
     auto result = run_process(built_program("pwtune"), options);
-    Run run{result.out, {}, result.exit_status};
+    PwtuneRun run{result.out, {}, result.exit_status};
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);)
         if (line.rfind("OUT ", 0) == 0) run.writes.push_back(line);
@@ -103,7 +103,7 @@ TEST(PwtuneReport, TailsOnTheDefaultCard) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.arguments.empty() ? "(empty)" : row.arguments[0]);
-        Run run = run_pwtune(row.arguments, "sim");
+        PwtuneRun run = run_pwtune(row.arguments, "sim");
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.out, row.report);
         EXPECT_EQ(run.writes, triggers("0200", 11) + std::vector<std::string>{row.setting_write});
@@ -142,7 +142,7 @@ TEST(PwtuneReport, ProbeSumsAndFirstCounts) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.card);
-        Run run = run_pwtune(row.arguments, row.card);
+        PwtuneRun run = run_pwtune(row.arguments, row.card);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.out, row.report);
         EXPECT_EQ(run.writes, row.writes);

@@ -1,0 +1,225 @@
+// The install tree as `cmake --install build --prefix P` lays it out for users and for the
+// Debian package: the two programs in P/bin, their manual pages in P/share/man/man1, and
+// pages that the manual tools read without a warning.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> programs = {"pwtune", "pwboot"};
+const std::vector<std::string> man_pages = {"pwtune.1", "pwboot.1"};
+
+struct CommandResult {
+    std::string output;  // what the command wrote to standard output
+    int exit_status = -1;
+};
+
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+CommandResult run_shell(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        result.output.append(buffer, got);
+    int status = pclose(pipe);
+    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool tool_found(const std::string& name) {
+    return run_shell("command -v " + shell_quoted(name) + " >/dev/null").exit_status == 0;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The build directory is the parent of build/bin.
+fs::path build_dir() {
+    const char* bin_dir = std::getenv("PW_BIN_DIR");
+    return bin_dir ? fs::path(bin_dir).parent_path() : fs::path();
+}
+
+// A value of the build directory's cache, such as the cmake that configured it.
+std::string cache_value(const std::string& key) {
+    std::ifstream cache(build_dir() / "CMakeCache.txt");
+    const std::string prefix = key + ":";
+    for (std::string line; std::getline(cache, line);) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        std::size_t equals = line.find('=');
+        if (equals != std::string::npos) return line.substr(equals + 1);
+    }
+    return {};
+}
+
+// The checkout the build was configured from, which holds doc/.
+fs::path source_dir() {
+    const char* dir = std::getenv("PW_SOURCE_DIR");
+    return dir ? fs::path(dir) : fs::path(cache_value("CMAKE_HOME_DIRECTORY"));
+}
+
+// The cmake that configured the build, so that the test installs with the version that
+// read the install rules; else the one on the PATH.
+std::string cmake_command() {
+    std::string configured = cache_value("CMAKE_COMMAND");
+    if (!configured.empty() && fs::exists(configured)) return configured;
+    return tool_found("cmake") ? "cmake" : "";
+}
+
+fs::path doc_page(const std::string& page) {
+    return source_dir() / "doc" / page;
+}
+
+// One install into a fresh prefix per test program run.
+class InstallTree : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!std::getenv("PW_BIN_DIR")) return;
+        cmake_ = cmake_command();
+        if (cmake_.empty()) return;
+        std::string pattern = (fs::temp_directory_path() / "pw_install_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        prefix_ = pattern;
+        install_ =
+            run_shell(shell_quoted(cmake_) + " --install " + shell_quoted(build_dir().string()) +
+                      " --prefix " + shell_quoted(prefix_.string()) + " 2>&1");
+    }
+    static void TearDownTestSuite() {
+        if (!prefix_.empty()) fs::remove_all(prefix_);
+    }
+    void SetUp() override {
+        if (!std::getenv("PW_BIN_DIR")) GTEST_SKIP() << "PW_BIN_DIR is not set";
+        if (cmake_.empty()) GTEST_SKIP() << "cmake not found";
+        ASSERT_FALSE(prefix_.empty()) << "no temporary directory for the prefix";
+        ASSERT_EQ(install_.exit_status, 0) << install_.output;
+    }
+
+    static fs::path man_dir() { return prefix_ / "share" / "man" / "man1"; }
+
+    // The installed page, compressed or not, as the manual tools read it.
+    static std::string installed_page(const std::string& page) {
+        fs::path plain = man_dir() / page;
+        if (fs::exists(plain)) return read_file(plain);
+        fs::path compressed = man_dir() / (page + ".gz");
+        if (!fs::exists(compressed)) return {};
+        return run_shell("gzip -dc " + shell_quoted(compressed.string())).output;
+    }
+
+    static inline std::string cmake_;
+    static inline fs::path prefix_;
+    static inline CommandResult install_;
+};
+
+TEST_F(InstallTree, ProgramsLandInBinAsExecutables) {
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program);
+        fs::path installed = prefix_ / "bin" / program;
+        ASSERT_TRUE(fs::is_regular_file(installed));
+        EXPECT_NE(fs::status(installed).permissions() & fs::perms::others_exec, fs::perms::none);
+    }
+}
+
+TEST_F(InstallTree, InstalledProgrammerRunsOutsideTheBuildTree) {
+    // From the prefix, with no host settings: it starts, finds its libraries and reports.
+    CommandResult run =
+        run_shell("cd " + shell_quoted(prefix_.string()) + " && env -i PATH=/usr/bin:/bin " +
+                  shell_quoted((prefix_ / "bin" / "pwtune").string()) + " 2>&1");
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_NE(run.output.find("TARVIK LABS"), std::string::npos) << run.output;
+}
+
+TEST_F(InstallTree, ManPagesLandInManOneAsTheirSources) {
+    for (const auto& page : man_pages) {
+        SCOPED_TRACE(page);
+        bool plain = fs::exists(man_dir() / page);
+        bool compressed = fs::exists(man_dir() / (page + ".gz"));
+        ASSERT_TRUE(plain || compressed);
+        EXPECT_FALSE(plain && compressed) << "man would pick one of two copies";
+        if (compressed && !tool_found("gzip")) continue;
+        // A stale compressed copy would install an older page than doc/ holds.
+        EXPECT_EQ(installed_page(page), read_file(doc_page(page)));
+    }
+}
+
+// The pages as they stand in doc/: roff that the formatters take without a complaint.
+struct PageChecker {
+    std::string tool;
+    std::string command;  // the page's path follows; warnings come on standard error
+};
+
+const std::vector<PageChecker> page_checkers = {
+    {"groff", "groff -man -Tutf8 -ww -z"},
+    {"man", "MANWIDTH=80 man --warnings -l"},
+};
+
+void PrintTo(const PageChecker& checker, std::ostream* out) {
+    *out << checker.tool;
+}
+
+class ManPageChecker : public ::testing::TestWithParam<PageChecker> {};
+
+TEST_P(ManPageChecker, PagesFormatWithoutWarnings) {
+    const PageChecker& checker = GetParam();
+    if (!tool_found(checker.tool)) GTEST_SKIP() << checker.tool << " not found";
+    for (const auto& page : man_pages) {
+        SCOPED_TRACE(page);
+        fs::path source = doc_page(page);
+        ASSERT_TRUE(fs::exists(source));
+        CommandResult run =
+            run_shell(checker.command + " " + shell_quoted(source.string()) + " 2>&1 >/dev/null");
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ManPageChecker, ::testing::ValuesIn(page_checkers),
+                         [](const auto& info) { return info.param.tool; });
+
+// Both programs read the same host settings, so both pages carry the same ENVIRONMENT
+// section; an edit to one page alone would leave the other telling something else.
+std::vector<std::string> environment_section(const std::string& page) {
+    std::istringstream text(read_file(doc_page(page)));
+    std::vector<std::string> section;
+    bool inside = false;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind(".SH ", 0) == 0) inside = line == ".SH ENVIRONMENT";
+        if (inside) section.push_back(line);
+    }
+    return section;
+}
+
+TEST(ManPages, EnvironmentSectionIsTheSameInBothPages) {
+    std::vector<std::string> programmer = environment_section("pwtune.1");
+    std::vector<std::string> installer = environment_section("pwboot.1");
+    ASSERT_FALSE(programmer.empty());
+    std::size_t line = 0;
+    while (line < programmer.size() && line < installer.size() &&
+           programmer[line] == installer[line])
+        ++line;
+    auto at = [line](const std::vector<std::string>& section) {
+        return line < section.size() ? section[line] : std::string("(end of section)");
+    };
+    EXPECT_EQ(at(programmer), at(installer)) << "line " << line + 1 << " of the section";
+}
+
+}  // namespace
