@@ -1,0 +1,55 @@
+#include "host/terminal_restore.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+
+namespace host {
+
+namespace {
+constexpr std::size_t reset_capacity = 128;
+
+struct RestoreState {
+    volatile std::sig_atomic_t has_modes = 0;
+    int modes_fd = -1;
+    termios modes{};
+    volatile std::sig_atomic_t reset_length = 0;
+    char reset[reset_capacity]{};
+};
+RestoreState g_restore;
+}  // namespace
+
+void remember_terminal_modes(int fd, const termios& modes) {
+    g_restore.modes_fd = fd;
+    g_restore.modes = modes;
+    g_restore.has_modes = 1;
+}
+
+void remember_terminal_reset(std::string_view bytes) {
+    std::size_t length = std::min(bytes.size(), reset_capacity - 1);
+    g_restore.reset_length = 0;
+    std::memcpy(g_restore.reset, bytes.data(), length);
+    g_restore.reset_length = static_cast<std::sig_atomic_t>(length);
+}
+
+void restore_terminal() noexcept {
+    if (g_restore.has_modes) {
+        g_restore.has_modes = 0;
+        ::tcsetattr(g_restore.modes_fd, TCSANOW, &g_restore.modes);
+    }
+    if (g_restore.reset_length > 0) {
+        std::size_t length = static_cast<std::size_t>(g_restore.reset_length);
+        g_restore.reset_length = 0;
+        std::size_t done = 0;
+        while (done < length) {
+            ssize_t n = ::write(STDOUT_FILENO, g_restore.reset + done, length - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,234 @@
+#include "runtime/console.h"
+
+#include "host/host.h"
+#include "runtime/console_state.h"
+#include "runtime/errors.h"
+#include "runtime/number_text.h"
+#include "runtime/program.h"
+#include "runtime/program_steps.h"
+
+namespace pw {
+
+using namespace console_detail;
+
+namespace {
+// Control codes that act instead of being shown.
+constexpr std::uint8_t bell_code = 7;
+constexpr std::uint8_t tab_code = 9;
+constexpr std::uint8_t line_feed_code = 10;
+constexpr std::uint8_t home_code = 11;
+constexpr std::uint8_t form_feed_code = 12;
+constexpr std::uint8_t carriage_return_code = 13;
+constexpr std::uint8_t right_code = 28;
+constexpr std::uint8_t left_code = 29;
+constexpr std::uint8_t up_code = 30;
+constexpr std::uint8_t down_code = 31;
+constexpr std::string_view stream_new_line = "\r\n";
+
+void sound_bell(ConsoleState& state) {
+    if (state.to_stream)
+        state.host->standard_output->write("\a");
+    else
+        state.display->bell();
+}
+
+void scroll_window(ConsoleState& state) {
+    state.display->scroll_up(state.window_top(), state.window_bottom(), text_attribute);
+}
+
+void new_line(ConsoleState& state) {
+    state.column = 1;
+    if (state.row == state.height) {
+        state.row = state.height - 1;
+        scroll_window(state);
+    } else if (state.row == state.window_bottom()) {
+        scroll_window(state);
+    } else {
+        ++state.row;
+    }
+}
+
+void put_printable(ConsoleState& state, std::uint8_t code) {
+    if (state.column > state.width) new_line(state);
+    state.display->put({state.row, state.column}, code, text_attribute);
+    ++state.column;
+}
+
+// The motion codes move inside the text window and never scroll; a pending wrap counts as
+// the last column.
+void move_cursor(ConsoleState& state, std::uint8_t code) {
+    int column = std::min(state.column, state.width);
+    int row = state.row;
+    switch (code) {
+        case right_code:
+            if (column < state.width) {
+                ++column;
+            } else if (row + 1 <= state.window_bottom()) {
+                ++row;
+                column = 1;
+            }
+            break;
+        case left_code:
+            if (column > 1) {
+                --column;
+            } else if (row - 1 >= state.window_top() && row - 1 <= state.window_bottom()) {
+                --row;
+                column = state.width;
+            }
+            break;
+        case up_code:
+            if (row > state.window_top()) --row;
+            break;
+        case down_code:
+            if (row < state.window_bottom()) ++row;
+            break;
+    }
+    state.row = row;
+    state.column = column;
+}
+
+void put_on_screen(ConsoleState& state, std::uint8_t code) {
+    switch (code) {
+        case bell_code:
+            sound_bell(state);
+            break;
+        case tab_code:
+            do {
+                put_printable(state, ' ');
+            } while ((state.column - 1) % tab_width != 0);
+            break;
+        case line_feed_code:
+        case carriage_return_code:
+            new_line(state);
+            break;
+        case home_code:
+            state.row = state.window_top();
+            state.column = 1;
+            break;
+        case form_feed_code:
+            state.display->blank(state.window_top(), state.window_bottom(), text_attribute);
+            state.row = state.window_top();
+            state.column = 1;
+            break;
+        case right_code:
+        case left_code:
+        case up_code:
+        case down_code:
+            move_cursor(state, code);
+            break;
+        default:
+            put_printable(state, code);
+    }
+}
+
+void print_on_screen(ConsoleState& state, std::string_view text, bool line_end) {
+    int cells_left = state.width - state.column + 1;  // 0 while a wrap is pending
+    if (!text.empty() && state.column != 1 && static_cast<int>(text.size()) > cells_left)
+        new_line(state);
+    for (char c : text) put_on_screen(state, static_cast<std::uint8_t>(c));
+    if (line_end) new_line(state);
+}
+
+void print_to_stream(ConsoleState& state, std::string_view text, bool line_end) {
+    auto& out = *state.host->standard_output;
+    int columns_left = state.width - state.stream_column + 1;
+    if (!text.empty() && state.stream_column != 1 && static_cast<int>(text.size()) > columns_left) {
+        out.write(stream_new_line);
+        state.stream_column = 1;
+    }
+    out.write(text);
+    for (char c : text) advance_stream_column(state, static_cast<std::uint8_t>(c));
+    if (line_end) {
+        out.write(stream_new_line);
+        state.stream_column = 1;
+    }
+}
+
+bool is_reported_scan_code(std::uint8_t scan) {
+    return scan == 3 || (scan >= 15 && scan <= 25) || (scan >= 30 && scan <= 38) ||
+           (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 73) ||
+           scan == 75 || scan == 77 || (scan >= 79 && scan <= 140);
+}
+
+const StepRegistration take_over_screen(StepList::start, 40, start_console);
+const StepRegistration restore_screen(StepList::restore, 40, restore_console);
+}  // namespace
+
+void start_console() {
+    auto& state = console_afresh();
+    state.display->hide_cursor();
+    finish(state);
+}
+
+void restore_console() {
+    auto& host = host::current();
+    if (!host.display) return;
+    auto& state = console();
+    state.display->place_cursor({state.row, state.column});
+    state.display->show_cursor();
+    state.display->flush();
+}
+
+void clear_screen() {
+    auto& state = console();
+    settle(state);
+    state.display->blank(1, state.height, text_attribute);
+    state.row = 1;
+    state.column = 1;
+    finish(state);
+}
+
+void locate(Integer row, Integer column) {
+    auto& state = console();
+    if (row < 1 || row > state.height || column < 1 || column > state.width)
+        raise_error(error::illegal_function_call);
+    settle(state);
+    state.row = row;
+    state.column = column;
+    finish(state);
+}
+
+void print_text(std::string_view text, bool line_end) {
+    auto& state = console();
+    settle(state);
+    if (state.to_stream)
+        print_to_stream(state, text, line_end);
+    else
+        print_on_screen(state, text, line_end);
+    finish(state);
+}
+
+void print_integer(Integer value, bool line_end) {
+    print_text(format_integer(value) + " ", line_end);
+}
+
+void print_number(Number value, bool line_end) {
+    print_text(format_number(value) + " ", line_end);
+}
+
+String poll_key() {
+    auto& host = host::current();
+    if (host.display) host.display->flush();
+    if (host.standard_output) host.standard_output->flush();
+    if (!host.keyboard) return {};
+    for (;;) {
+        auto key = host.keyboard->poll();
+        if (!key) {
+            if (host.keyboard->at_end()) end_program();
+            return {};
+        }
+        if (host.stdin_redirected || key->character != 0)
+            return String(1, static_cast<char>(key->character));
+        if (is_reported_scan_code(key->scan_code))
+            return String{'\0', static_cast<char>(key->scan_code)};
+        // a key of no reported scan code (Ctrl-Break among them) is removed and ignored
+    }
+}
+
+void beep() {
+    auto& state = console();
+    sound_bell(state);
+    state.display->flush();
+}
+
+}  // namespace pw

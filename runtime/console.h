@@ -1,0 +1,37 @@
+// The text console: the PC's text screen, a grid of W x H character cells with a cursor, and
+// the keyboard, which is polled and never waited on. Rows 1 to H - 1 form the text window
+// that scrolls; row H never scrolls.
+#pragma once
+
+#include <string_view>
+
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+namespace pw {
+
+// Blanks all H rows and puts the cursor at (1, 1).
+void clear_screen();
+// Puts the cursor at (row, column); outside rows 1..H or columns 1..W raises 5 "Illegal
+// function call" and the cursor stays.
+void locate(Integer row, Integer column);
+// Prints the text at the cursor (moving to a new row first when it does not fit the rest of
+// the row and the cursor is not in column 1), then a new line if asked.
+void print_text(std::string_view text, bool line_end);
+// The number's text (a sign position, the digits) and one blank, printed as print_text does.
+void print_integer(Integer value, bool line_end);
+void print_number(Number value, bool line_end);
+// The waiting key: empty when none waits, its character, or character 0 and the scan code
+// for a key that gives none. On redirected input the next byte; at its end the program ends
+// as by end_program.
+String poll_key();
+// Sounds the bell; the screen and the cursor do not change.
+void beep();
+
+// The console's part of program start and end, registered as start and restore steps: take
+// over the screen (the cursor from where the system left it, hidden), and show the cursor
+// again at the console's cursor. start_console reads the current host afresh.
+void start_console();
+void restore_console();
+
+}  // namespace pw
