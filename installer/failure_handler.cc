@@ -1,5 +1,6 @@
 #include "installer/pwboot.h"
 #include "installer/screen_texts.h"
+#include "installer/printing.h"
 #include "runtime/console.h"
 #include "runtime/trap.h"
 
@@ -9,8 +10,6 @@ namespace {
 constexpr int stage_opening_boot_file = 1;
 constexpr int stage_opening_temporary_file = 3;
 
-void print(std::string_view text) { pw::print_text(text, false); }
-void print_line(std::string_view text) { pw::print_text(text, true); }
 }  // namespace
 
 void Installer::failure_handler() {

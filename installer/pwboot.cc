@@ -2,6 +2,7 @@
 
 #include "installer/screen_texts.h"
 #include "runtime/command_tail.h"
+#include "installer/printing.h"
 #include "runtime/console.h"
 #include "runtime/number_text.h"
 #include "runtime/trap.h"

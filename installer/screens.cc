@@ -1,5 +1,6 @@
 #include "installer/pwboot.h"
 #include "installer/screen_texts.h"
+#include "installer/printing.h"
 #include "runtime/console.h"
 #include "runtime/trap.h"
 
@@ -9,8 +10,6 @@ namespace {
 constexpr pw::Integer box_top_left = 218, box_top_right = 191, box_bottom_left = 192,
                       box_bottom_right = 217, box_horizontal = 196, box_vertical = 179;
 
-void print(std::string_view text) { pw::print_text(text, false); }
-void print_line(std::string_view text) { pw::print_text(text, true); }
 }  // namespace
 
 void Installer::frame(int row, int column, int width, int height) {

@@ -91,9 +91,10 @@ TEST_F(PwbootScreens, InformationScreenWaitsAtTheQuestion) {
 }
 
 TEST_F(PwbootScreens, OtherKeysRingTheBellAndTheQuestionStays) {
-    // q, Enter, Esc, and the two-character key of F1 (0, 59): four bells.
+    // q, Enter, Esc, and a NUL and a ";": from redirected input each byte is a key of its
+    // own, so five bells.
     Ended ended = run({"C:", "5"}, std::string("q\r\x1b") + '\0' + ";");
-    EXPECT_EQ(ended.screen, information_screen().bells(4).dump());
+    EXPECT_EQ(ended.screen, information_screen().bells(5).dump());
 }
 
 ScreenGrid cancellation_screen() {

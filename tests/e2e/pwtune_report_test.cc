@@ -111,7 +111,7 @@ TEST(PwtuneReport, TailsOnTheDefaultCard) {
 }
 
 struct CardRow {
-    const char* card;
+    std::string card;
     std::vector<std::string> arguments;
     std::string report;
     std::vector<std::string> writes;
@@ -128,8 +128,8 @@ TEST(PwtuneReport, ProbeSumsAndFirstCounts) {
         {"sim:69,69," + nine_70, {}, measured(0),
          triggers("0200", 11) + std::vector<std::string>{"OUT 0200 01"}},
         // Ten of 70 after a first 30: 700 is no card.
-        {"sim:30,70", {}, missing_card, triggers("0200", 11)},
-        {"sim:30,70", {"5"}, missing_card, triggers("0200", 11)},  // forced: still no write
+        {"sim:30,70," + nine_70, {}, missing_card, triggers("0200", 11)},
+        {"sim:30,70," + nine_70, {"5"}, missing_card, triggers("0200", 11)},  // forced: no write
         // First count 3 or 70 moves to 202h; the card at 200h no longer answers: counts of 1.
         {"sim:3,48", {}, missing_card, triggers("0200", 1) + triggers("0202", 11)},
         {"sim:70,48", {}, missing_card, triggers("0200", 1) + triggers("0202", 11)},

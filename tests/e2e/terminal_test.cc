@@ -31,7 +31,7 @@ TEST(Terminal, PwtuneReportBelowWhatTheScreenShowedAndTerminalRestored) {
     SKIP_WITHOUT_TMUX();
     TmuxSession session("printf 'one\\ntwo\\n'; PW_CARD=sim " + shell_quote(built_program("pwtune")) +
                         " 5" + after);
-    ASSERT_TRUE(session.wait_for("echo icanon")) << session.screen();
+    ASSERT_TRUE(session.wait_for("icanon echo")) << session.screen();
     auto lines = lines_of(session.screen());
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[0], "one");
@@ -42,7 +42,7 @@ TEST(Terminal, PwtuneReportBelowWhatTheScreenShowedAndTerminalRestored) {
     EXPECT_EQ(lines[5], "│  Portwise Tri Selftuner   │");
     EXPECT_EQ(lines[6], "│     Force Set is 5        │");
     EXPECT_EQ(lines[7], "└───────────────────────────┘");
-    EXPECT_EQ(lines[8].rfind("echo icanon", 0), 0u);  // raw mode off again
+    EXPECT_EQ(lines[8].rfind("icanon echo", 0), 0u);  // raw mode off again
     EXPECT_EQ(session.pane("#{cursor_flag}"), "1");
     EXPECT_EQ(session.pane("#{scroll_region_upper},#{scroll_region_lower}"), "0,24");
 }
@@ -73,7 +73,7 @@ TEST(Terminal, PwbootKeysWithoutCharactersRingTheBellAndYGoesOn) {
     EXPECT_NE(session.screen().find("command PWTUNE 5 is added to C:\\AUTOEXEC.BAT"),
               std::string::npos);
     session.send_keys("Enter");
-    ASSERT_TRUE(session.wait_for("echo icanon")) << session.screen();
+    ASSERT_TRUE(session.wait_for("icanon echo")) << session.screen();
     EXPECT_EQ(session.pane("#{cursor_flag}"), "1");
     EXPECT_EQ(pw::testing::read_file(directory / "PWTEMP.BAT"), "PWTUNE 5\r\n");
 }

@@ -24,7 +24,9 @@ protected:
     int run(const Statements& program) {
         return run_program(trapping, [&] {
             on_error([this] {
-                trace += "[" + std::to_string(error_code()) + "]";
+                trace += '[';
+                trace += std::to_string(error_code());
+                trace += ']';
                 resume_next();
             });
             program.run_as_program();
