@@ -31,6 +31,9 @@ struct ProcessOptions {
 // The path of a program built into build/bin.
 inline std::string built_program(const std::string& name) {
     const char* dir = std::getenv("PW_BIN_DIR");
+#ifdef PW_BUILT_BIN_DIR
+    if (!dir) dir = PW_BUILT_BIN_DIR;
+#endif
     return std::string(dir ? dir : "build/bin") + "/" + name;
 }
 
