@@ -25,6 +25,8 @@ struct Programmer {
     SettingSelection selection;
 
     void run();
+    // The tail value, force value and 150k flag from the command tail.
+    void take_command_tail();
 
     void top_border();
     void title_lines();
