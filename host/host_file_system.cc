@@ -142,6 +142,10 @@ HostFileSystem::~HostFileSystem() {
 }
 
 HostPath HostFileSystem::resolve(std::string_view dos_name) const {
+    // DOS takes a name up to its first NUL byte. Cut here, before the components are checked:
+    // the host cuts a path at the NUL too, so a ".." followed by a NUL would pass the check
+    // and then name the directory above the drive's.
+    dos_name = dos_name.substr(0, dos_name.find('\0'));
     HostPath result;
     int drive = dos_name.size() >= 2 && dos_name[1] == ':' ? drive_index(dos_name[0]) : -1;
     if (drive < 0 || !drives_[drive]) {

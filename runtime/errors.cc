@@ -23,9 +23,8 @@ std::uint16_t hash_file_name(std::string_view path) {
 }
 }  // namespace
 
-FailurePoint FailurePoint::from(const std::source_location& where) {
-    return FailurePoint{hash_file_name(where.file_name()),
-                        static_cast<std::uint16_t>(where.line())};
+FailurePoint FailurePoint::from(const SourcePlace& where) {
+    return FailurePoint{hash_file_name(where.file), static_cast<std::uint16_t>(where.line)};
 }
 
 const Failure& last_failure() { return g_last_failure; }
@@ -35,7 +34,7 @@ void set_error_code(int code) { g_last_failure.code = code; }
 void set_trap_hook(TrapHook* hook) { g_trap_hook = hook; }
 TrapHook* trap_hook() { return g_trap_hook; }
 
-void raise_error(int code, std::source_location where) {
+void raise_error(int code, SourcePlace where) {
     Failure failure;
     failure.code = code;
     failure.point = FailurePoint::from(where);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 
 namespace pw {
 
@@ -51,13 +50,24 @@ inline constexpr int no_line_number = 260;
 inline constexpr bool is_trappable(int code) { return code >= 1 && code <= 255; }
 }  // namespace error
 
+// The place in the source of a call, filled in by the compiler where the call stands (what
+// std::source_location gives, which the clang of the fuzz build cannot compile).
+struct SourcePlace {
+    const char* file = "";
+    unsigned line = 0;
+    static constexpr SourcePlace here(const char* file = __builtin_FILE(),
+                                      unsigned line = __builtin_LINE()) {
+        return SourcePlace{file, line};
+    }
+};
+
 // Where a failed service call would have returned, shown as SSSS:OOOO in the error report.
 // It is derived from the place in the source that raised the failure, so one failing call
 // always reports the same address.
 struct FailurePoint {
     std::uint16_t segment = 0;
     std::uint16_t offset = 0;
-    static FailurePoint from(const std::source_location& where);
+    static FailurePoint from(const SourcePlace& where);
 };
 
 // The failure record: the last failure raised.
@@ -75,8 +85,7 @@ struct UntrappedFailure {
 
 // Raises a run-time failure: records it, runs the failure steps, offers it to the trap hook
 // and otherwise throws UntrappedFailure. Does not return.
-[[noreturn]] void raise_error(int code,
-                              std::source_location where = std::source_location::current());
+[[noreturn]] void raise_error(int code, SourcePlace where = SourcePlace::here());
 
 // The failure record as the last raise left it.
 const Failure& last_failure();

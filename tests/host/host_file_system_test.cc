@@ -159,6 +159,16 @@ TEST_F(HostDrives, ConditionsOfTheNames) {
               FileFailure::interrupt(CriticalError::drive_not_ready));
 }
 
+TEST_F(HostDrives, NameEndsAtItsFirstNul) {
+    // As DOS reads a name. The host cuts a path at a NUL as well: were the name checked
+    // whole, ".." and a NUL would pass as a name and reach the directory above C:'s.
+    using namespace std::string_literals;
+    put("file.txt", "x");
+    auto files = drives();
+    EXPECT_EQ(files->resolve("C:\\..\0\\X"s).failure, FileFailure::dos(DosError::path_not_found));
+    EXPECT_EQ(files->resolve("C:\\FILE.TXT\0JUNK"s).path, root + "/file.txt");
+}
+
 TEST_F(HostDrives, ReadOnlyFileRefusesWriting) {
     if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes to read-only files";
     put("locked.bat", "x");
