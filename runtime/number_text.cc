@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -122,13 +123,11 @@ ReadNumber read_decimal(Reader& in) {
     char* end = std::copy(digits, digits + digit_count, literal);
     *end++ = 'e';
     end = std::to_chars(end, literal + sizeof literal, point_shift + exponent).ptr;
-    double magnitude = 0.0;
-    auto [_, status] = std::from_chars(literal, end, magnitude);
-    if (status == std::errc::result_out_of_range) {
-        bool too_large = static_cast<int>(digit_count) + point_shift + exponent > 0;
-        if (too_large) raise_error(error::overflow);
-        magnitude = 0.0;  // too small for a double
-    }
+    *end = '\0';
+    // The text has no radix character, so the conversion does not depend on the locale;
+    // strtod rounds correctly and needs no floating-point environment of its own.
+    double magnitude = std::strtod(literal, nullptr);
+    if (std::isinf(magnitude)) raise_error(error::overflow);
     result.value = negative ? -magnitude : magnitude;
     return result;
 }
@@ -202,18 +201,17 @@ struct Digits {
 };
 
 Digits significant_digits(double magnitude) {
-    // d.ddddddddddddddde±XX: 16 significant digits, correctly rounded.
+    // d.ddddddddddddddde±XX: 16 significant digits, correctly rounded. The C library's
+    // printf does this without the floating-point environment that other conversions need;
+    // whatever radix character it writes is skipped.
     char written[40];
-    char* end = std::to_chars(written, written + sizeof written, magnitude,
-                              std::chars_format::scientific, written_digits - 1)
-                    .ptr;
+    std::snprintf(written, sizeof written, "%.*e", written_digits - 1, magnitude);
     char sixteen[written_digits];
-    sixteen[0] = written[0];
-    std::copy(written + 2, written + 1 + written_digits, sixteen + 1);
-    int exponent = 0;
-    const char* exponent_text = written + 2 + written_digits;  // after the 'e'
-    if (*exponent_text == '+') ++exponent_text;
-    std::from_chars(exponent_text, end, exponent);
+    int taken = 0;
+    const char* at = written;
+    for (; *at != 'e' && *at != '\0'; ++at)
+        if (is_digit(*at) && taken < written_digits) sixteen[taken++] = *at;
+    int exponent = *at == 'e' ? std::atoi(at + 1) : 0;
 
     Digits result;
     std::copy(sixteen, sixteen + kept_digits, result.digit);
