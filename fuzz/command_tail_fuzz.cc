@@ -1,10 +1,12 @@
-// The command tail as both programs take it: the tail service's rules, pwtune's tail value,
-// force value and 150k flag, and pwboot's boot directory and programmer command. The only
-// run-time errors allowed are those of reading a number (6, 13); pwboot ends with its usage
-// message only on an empty tail.
+// The command tail as both programs take it, from the bytes DOS hands over and from Linux
+// arguments: the tail service's rules, pwtune's tail value, force value and 150k flag, and
+// pwboot's boot directory and programmer command. The only run-time errors allowed are those
+// of reading a number (6, 13); pwboot ends with its usage message only on an empty tail.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host/command_line.h"
 #include "installer/pwboot.h"
@@ -100,10 +102,31 @@ void check_installer(const std::string& tail, pw::testing::ConsoleHost& screen) 
         check(command == std::string(programmer) + pw::format_number(installer.setting_argument));
     check(installer.boot_file_name == "AUTOEXEC.BAT" && installer.no_boot_file_flag.single() == 0);
 }
-}  // namespace
+// The tail made from arguments: the bytes split at NUL bytes, as a Linux program gets them.
+std::string tail_from_arguments(std::string_view bytes) {
+    std::vector<std::string> arguments{"pwtune"};
+    bool ascii = true;
+    for (std::size_t at = 0; at <= bytes.size();) {
+        std::size_t end = std::min(bytes.find('\0', at), bytes.size());
+        arguments.emplace_back(bytes.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<const char*> argv;
+    std::string joined;
+    for (const auto& argument : arguments) {
+        argv.push_back(argument.c_str());
+        if (argv.size() > 2) joined += ' ';
+        if (argv.size() > 1) joined += argument;
+        for (char c : argument) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    std::string tail =
+        host::command_tail_from_arguments(static_cast<int>(argv.size()), argv.data());
+    check(tail.size() <= host::max_command_tail);
+    if (ascii) check(tail == joined.substr(0, host::max_command_tail));
+    return tail;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string raw(reinterpret_cast<const char*>(data), std::min(size, host::max_command_tail));
+void check_tail(const std::string& raw) {
     pw::testing::ConsoleHost screen;
     screen.host().command_tail = raw;
     pw::start_console();
@@ -112,5 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string tail = pw::command_tail();
     check_programmer(tail);
     check_installer(tail, screen);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    check_tail(std::string(bytes.substr(0, host::max_command_tail)));
+    check_tail(tail_from_arguments(bytes));
     return 0;
 }
