@@ -1,5 +1,7 @@
 #include "runtime/text.h"
 
+#include <algorithm>
+
 #include "runtime/errors.h"
 
 namespace pw {
@@ -42,6 +44,10 @@ void assign_text(String& variable, std::string_view value) {
     variable.assign(value);
 }
 
+void assign_text(String& variable, String&& value) {
+    variable = std::move(value);
+}
+
 String char_text(Integer code) {
     if (code < 0 || code > highest_code) raise_error(error::illegal_function_call);
     return String(1, static_cast<char>(code));
@@ -72,8 +78,8 @@ Integer find_text(std::string_view searched, std::string_view sought) {
 }
 
 String upper_text(std::string_view text) {
-    String upper(text);
-    for (char& c : upper) c = upper_letter(c);
+    String upper(text.size(), blank);
+    std::transform(text.begin(), text.end(), upper.begin(), upper_letter);
     return upper;
 }
 

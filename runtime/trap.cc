@@ -195,20 +195,22 @@ bool holds(const Condition& condition) {
 
 void Statement::run() const {
     LineScope line(line_);
-    switch (kind_) {
-        case Kind::simple:
-            simple_();
-            break;
-        case Kind::conditional:
-            if (holds(condition_))
-                first_->run();
-            else
-                second_->run();
-            break;
-        case Kind::loop:
-            while (holds(condition_)) first_->run();
-            break;
+    // Most statements are simple: they go straight to their action.
+    if (kind_ == Kind::simple)
+        simple_();
+    else
+        run_compound();
+}
+
+void Statement::run_compound() const {
+    if (kind_ == Kind::conditional) {
+        if (holds(condition_))
+            first_->run();
+        else
+            second_->run();
+        return;
     }
+    while (holds(condition_)) first_->run();
 }
 
 void Statements::run() const {
@@ -220,12 +222,13 @@ void Statements::run_as_program() const {
 
 void Statements::run_from(bool is_program) const {
     Running running;
-    for (std::size_t i = 0; i < statements_.size(); ++i) {
+    const Statement* last = statements_.data() + statements_.size();
+    for (const Statement* statement = statements_.data(); statement != last; ++statement) {
         try {
-            statements_[i].run();
+            statement->run();
         } catch (const TrappedFailure&) {
             run_handler();
-            if (is_program && i + 1 == statements_.size()) raise_error(error::no_line_number);
+            if (is_program && statement + 1 == last) raise_error(error::no_line_number);
         }
     }
 }
