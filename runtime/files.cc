@@ -283,7 +283,7 @@ std::size_t find_odd_byte(const Channel& channel, std::size_t from) {
 // right before the CR (LF CR ends no line), and the CR lies in the buffer with the byte after
 // it. Any other line is left to the byte-wise reading, which then starts from the same place;
 // gives false for it.
-bool read_buffered_line(Channel& channel, String& line) {
+bool take_buffered_line(Channel& channel, std::string_view& line) {
     if (channel.device || !channel.more_data || channel.position >= channel.fill) return false;
     if (!channel.odd_byte_known || channel.odd_byte < channel.position) {
         channel.odd_byte = find_odd_byte(channel, channel.position);
@@ -297,7 +297,7 @@ bool read_buffered_line(Channel& channel, String& line) {
     if (!found) return false;
     auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
     if (cr > channel.position && buffer[cr - 1] == line_feed) return false;
-    line.assign(buffer + channel.position, cr - channel.position);
+    line = std::string_view(buffer + channel.position, cr - channel.position);
     channel.position = cr + 1;
     if (buffer[cr + 1] == line_feed) ++channel.position;
     return true;
@@ -355,14 +355,14 @@ String read_line(Integer channel) {
     Channel& open = open_channel(channel);
     if (open.mode != Mode::input) raise_error(error::input_past_end);
     g_selected = channel;
-    String line;
-    if (read_buffered_line(open, line)) {
+    if (std::string_view buffered; take_buffered_line(open, buffered)) {
         g_selected = 0;
-        return line;
+        return String(buffered);
     }
     int byte = next_byte(open);
     if (byte == end_of_file) raise_error(error::input_past_end);
 
+    String line;
     String piece;
     bool after_line_feed = false;  // LF CR does not end a line
     for (; byte != end_of_file; byte = next_byte(open)) {

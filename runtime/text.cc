@@ -1,7 +1,5 @@
 #include "runtime/text.h"
 
-#include <algorithm>
-
 #include "runtime/errors.h"
 
 namespace pw {
@@ -78,8 +76,8 @@ Integer find_text(std::string_view searched, std::string_view sought) {
 }
 
 String upper_text(std::string_view text) {
-    String upper(text.size(), blank);
-    std::transform(text.begin(), text.end(), upper.begin(), upper_letter);
+    String upper(text);
+    for (char& c : upper) c = upper_letter(c);
     return upper;
 }
 
