@@ -1,4 +1,5 @@
 #include "host/display.h"
+#include "host/write_all.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,12 +18,7 @@ namespace {
 void write_file(const std::string& path, const std::string& text) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    write_all(fd, text.data(), text.size());
     ::close(fd);
 }
 }  // namespace
