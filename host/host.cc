@@ -1,4 +1,5 @@
 #include "host/host.h"
+#include "host/write_all.h"
 
 #include <unistd.h>
 
@@ -27,12 +28,7 @@ public:
         buffer_ += bytes;
     }
     void flush() override {
-        std::size_t done = 0;
-        while (done < buffer_.size()) {
-            ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
+        write_all(STDOUT_FILENO, buffer_.data(), buffer_.size());
         buffer_.clear();
     }
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "host/write_all.h"
+
 namespace host {
 
 namespace {
@@ -23,15 +25,6 @@ struct DumpCopy {
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 DumpCopy g_copy;
-
-void write_all(int fd, const char* bytes, std::size_t length) noexcept {
-    std::size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::write(fd, bytes + done, length - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 void publish_copy(std::string_view text) {
     int current = g_copy.published.load(std::memory_order_acquire);

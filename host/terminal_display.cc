@@ -1,4 +1,5 @@
 #include "host/terminal_display.h"
+#include "host/write_all.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -327,12 +328,7 @@ void TerminalDisplay::bell() {
 
 void TerminalDisplay::flush() {
     leave_line_drawing();
-    std::size_t done = 0;
-    while (done < out_.size()) {
-        ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    write_all(fd_, out_.data(), out_.size());
     out_.clear();
 }
 

@@ -1,4 +1,5 @@
 #include "host/terminal_restore.h"
+#include "host/write_all.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -50,12 +51,7 @@ void restore_terminal() noexcept {
     if (g_restore.reset_length > 0) {
         std::size_t length = static_cast<std::size_t>(g_restore.reset_length);
         g_restore.reset_length = 0;
-        std::size_t done = 0;
-        while (done < length) {
-            ssize_t n = ::write(STDOUT_FILENO, g_restore.reset + done, length - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
+        write_all(STDOUT_FILENO, g_restore.reset, length);
     }
 }
 

@@ -8,10 +8,6 @@ namespace pw {
 using namespace console_detail;
 
 namespace {
-constexpr std::uint8_t bell = 7;
-constexpr std::uint8_t backspace = 8;
-constexpr std::uint8_t line_feed = 10;
-constexpr std::uint8_t carriage_return = 13;
 
 // DOS writes to the console as a teletype does, knowing nothing of the text window: a line
 // feed on the last row scrolls the whole screen, row H included.
@@ -24,17 +20,17 @@ void teletype_line_feed(ConsoleState& state) {
 
 void teletype(ConsoleState& state, std::uint8_t byte) {
     switch (byte) {
-        case bell:
+        case bell_code:
             state.display->bell();
             break;
-        case backspace:
+        case backspace_code:
             state.column = std::min(state.column, state.width);
             if (state.column > 1) --state.column;
             break;
-        case line_feed:
+        case line_feed_code:
             teletype_line_feed(state);
             break;
-        case carriage_return:
+        case carriage_return_code:
             state.column = 1;
             break;
         default:

@@ -8,6 +8,7 @@ namespace pw {
 
 namespace {
 constexpr long double half = 0.5L;
+constexpr long double two_to_63 = 9223372036854775808.0L;
 constexpr long double integer_low = -32768.0L;
 constexpr long double integer_high = 32767.0L;
 constexpr long double word_high = 65535.0L;
@@ -16,9 +17,11 @@ constexpr long double word_span = 65536.0L;  // a negative result is taken modul
 // Nearest integer, halves to the even neighbour, whatever the FPU's rounding mode. The
 // difference to the floor is exact for every value of the extended format.
 long double round_half_even(long double value) {
+    // From 2^63 on every extended value is a whole number (and NaN fails every test).
+    if (!(std::fabs(value) < two_to_63)) return value;
     long double floor = std::floor(value);
     long double fraction = value - floor;
-    bool floor_is_odd = std::fmod(floor, 2.0L) != 0.0L;
+    bool floor_is_odd = (static_cast<long long>(floor) & 1) != 0;
     if (fraction > half || (fraction == half && floor_is_odd)) return floor + 1.0L;
     return floor;
 }

@@ -1,0 +1,21 @@
+// Writing every byte to a descriptor, as far as it takes them. Async-signal-safe.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstddef>
+
+namespace host {
+
+// The bytes written: fewer than asked only when the descriptor refused more.
+inline std::size_t write_all(int fd, const char* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace host
