@@ -96,6 +96,14 @@ void Installer::copy_line_unless_empty() {
     if (pw::text_length(line) > 0) copy_line();
 }
 
+Statements Installer::line_then_command() {
+    return {
+        [this] { copy_line(); },
+        [this] { write_command(); },
+        [this] { placed_flag = 1; },
+    };
+}
+
 void Installer::reference_pass() {
     Statements{
         [this] { placed_flag = 0; },
@@ -122,11 +130,7 @@ void Installer::path_pass() {
                          {
                              [this] { read_boot_line(); },
                              Statement::If([this] { return mentions(line, "PATH"); },
-                                           {
-                                               [this] { copy_line(); },
-                                               [this] { write_command(); },
-                                               [this] { placed_flag = 1; },
-                                           },
+                                           line_then_command(),
                                            {[this] { copy_line_unless_empty(); }}),
                          }),
         [] { pw::return_local(); },
@@ -143,11 +147,7 @@ void Installer::second_line_pass() {
                              [this] { read_boot_line(); },
                              [this] { line_counter = line_counter + 1; },
                              Statement::If([this] { return line_counter == 2; },
-                                           {
-                                               [this] { copy_line(); },
-                                               [this] { write_command(); },
-                                               [this] { placed_flag = 1; },
-                                           },
+                                           line_then_command(),
                                            {[this] { copy_line_unless_empty(); }}),
                          }),
         [] { pw::return_local(); },
@@ -157,10 +157,11 @@ void Installer::second_line_pass() {
 
 void Installer::append_pass() {
     Statements{
-        Statement::While([this] { return more_lines(); }, {
-                                                              [this] { read_boot_line(); },
-                                                              [this] { copy_line_unless_empty(); },
-                                                          }),
+        Statement::While([this] { return more_lines(); },
+                         {
+                             [this] { read_boot_line(); },
+                             [this] { copy_line_unless_empty(); },
+                         }),
         [this] { write_command(); },
         [] { pw::return_local(); },
     }
