@@ -12,19 +12,9 @@
 namespace pw {
 namespace {
 
-using Lines = std::vector<std::string>;
+using testing::Lines;
 
-class ReadAcrossTheBuffer : public testing::FileTest {
-  protected:
-    Lines lines_of(const std::string& bytes) {
-        disk->put_file("C:\\IN.TXT", bytes);
-        open_file("I", 1, "in.txt");
-        Lines lines;
-        while (!at_end(1)) lines.push_back(read_line(1));
-        close_all();
-        return lines;
-    }
-};
+class ReadAcrossTheBuffer : public testing::FileTest {};
 
 struct Row {
     const char* boundary;
