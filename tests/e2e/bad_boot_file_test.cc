@@ -5,49 +5,23 @@
 #include <filesystem>
 #include <random>
 
-#include "tests/support/process.h"
-#include "tests/support/screen_grid.h"
+#include "tests/support/dos_lines.h"
+#include "tests/support/pwboot_run.h"
+#include "tests/support/pwboot_screens.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
 
-using pw::testing::read_file;
-using pw::testing::ScreenGrid;
-using pw::testing::TempDirectory;
-using pw::testing::write_file;
+using namespace pw::testing;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 constexpr std::size_t longest_string = 32767;
 
-struct Installed {
-    std::string temporary;  // PWTEMP.BAT, or "(none)"
-    std::string screen;     // the dump
-    int exit_status;
-};
-
-Installed install(const TempDirectory& directory, std::vector<std::string> arguments) {
-    pw::testing::ProcessOptions options;
-    options.arguments = std::move(arguments);
-    options.input = "yy";  // Y, then the key for the final prompt
-    options.working_directory = directory.path().string();
-    options.settings = {{"PW_SCREEN", "headless"},
-                        {"PW_SCREEN_DUMP", (directory / "screen.txt").string()}};
-    auto result = pw::testing::run_process(pw::testing::built_program("pwboot"), options);
-    Installed installed;
-    installed.exit_status = result.exit_status;
-    installed.temporary =
-        fs::exists(directory / "PWTEMP.BAT") ? read_file(directory / "PWTEMP.BAT") : "(none)";
-    installed.screen = read_file(directory / "screen.txt");
-    return installed;
-}
-
-ScreenGrid short_report(int code) {
-    ScreenGrid grid;
-    // "Unexpected error number ", the code with a blank on each side, a line end and two
-    // empty lines: the cursor ends on row 4.
-    return grid.text(1, 1, "Unexpected error number  " + std::to_string(code) + " ").cursor(4, 1);
+// Y, then the key for the final prompt.
+PwbootRun install(const TempDirectory& directory, std::vector<std::string> tail) {
+    return run_pwboot(directory.path(), {.tail = std::move(tail), .keys = "yy"});
 }
 
 struct LongLineRow {
@@ -80,7 +54,7 @@ TEST(BadBootFile, LinesLongerThanTheLongestStringFailWithError5) {
         TempDirectory directory;
         write_file(directory / "AUTOEXEC.BAT", row.boot_file);
         if (!row.old_temporary.empty()) write_file(directory / "PWTEMP.BAT", row.old_temporary);
-        Installed installed = install(directory, {"C:", "5"});
+        PwbootRun installed = install(directory, {"C:", "5"});
         EXPECT_EQ(installed.exit_status, 0);
         EXPECT_EQ(installed.temporary, row.temporary);
         EXPECT_EQ(read_file(directory / "AUTOEXEC.BAT"), row.boot_file);
@@ -162,9 +136,7 @@ std::string rewritten(const std::vector<std::string>& lines, const std::string& 
         }
         if (lines.size() < 2) out.push_back(command);
     }
-    std::string file;
-    for (const auto& line : out) file += line + "\r\n";
-    return file;
+    return dos_lines(out);
 }
 
 struct BinaryRow {
@@ -193,7 +165,7 @@ TEST(BadBootFile, BinaryBytesFollowTheLineRules) {
         EXPECT_EQ(rewritten(lines_as_read(row.boot_file), "PWTUNE 5"), row.temporary);
         TempDirectory directory;
         write_file(directory / "AUTOEXEC.BAT", row.boot_file);
-        Installed installed = install(directory, {"C:", "5"});
+        PwbootRun installed = install(directory, {"C:", "5"});
         EXPECT_EQ(installed.exit_status, 0);
         EXPECT_EQ(installed.temporary, row.temporary);
         EXPECT_EQ(read_file(directory / "AUTOEXEC.BAT"), row.boot_file);
@@ -229,7 +201,7 @@ TEST(BadBootFile, RandomBinaryFilesAreRewrittenByTheRules) {
                      " bytes");
         write_file(directory / "AUTOEXEC.BAT", boot_file);
         fs::remove(directory / "PWTEMP.BAT");
-        Installed installed = install(directory, {"C:", "5"});
+        PwbootRun installed = install(directory, {"C:", "5"});
         EXPECT_EQ(installed.exit_status, 0);
         EXPECT_EQ(installed.temporary, rewritten(lines_as_read(boot_file), "PWTUNE 5"));
         EXPECT_EQ(read_file(directory / "AUTOEXEC.BAT"), boot_file);
@@ -244,7 +216,9 @@ TEST(BadBootFile, RandomBinaryFilesAreRewrittenByTheRules) {
 std::string long_directory(std::size_t length) {
     std::string name = "C:";
     while (name.size() + 8 + 2 <= length) name += "\\ABCDEFG";
-    name += "\\" + std::string(length - name.size() - 1, 'X');
+    const std::size_t last_component = length - name.size() - 1;  // after its "\"
+    name += '\\';
+    name.append(last_component, 'X');
     return name;
 }
 
@@ -277,7 +251,7 @@ TEST(BadBootFile, ABootFileNameOfMoreThan129CharactersIsTakenAsAbsent) {
         ASSERT_EQ(dos.size(), row.directory_length);
         fs::create_directories(host_directory(directory, dos));
         write_file(host_directory(directory, dos) / "AUTOEXEC.BAT", boot_file);
-        Installed installed = install(directory, {dos, "5"});
+        PwbootRun installed = install(directory, {dos, "5"});
         EXPECT_EQ(installed.exit_status, 0);
         EXPECT_EQ(installed.temporary, row.found ? "ECHO OFF\r\nPWTUNE 5\r\n" : "PWTUNE 5\r\n");
     }
@@ -286,7 +260,7 @@ TEST(BadBootFile, ABootFileNameOfMoreThan129CharactersIsTakenAsAbsent) {
 TEST(BadBootFile, ALongBootDirectoryWrapsOnTheConfirmationScreen) {
     const std::string dos = long_directory(120);
     TempDirectory directory;
-    Installed installed = install(directory, {dos, "5"});
+    PwbootRun installed = install(directory, {dos, "5"});
     ScreenGrid expected;
     expected.frame(5, 13, 55, 8);
     expected.text(7, 15, "Any old reference to PWTUNE is removed and the ");

@@ -8,17 +8,13 @@
 #include <random>
 
 #include "tests/support/process.h"
+#include "tests/support/pwboot_run.h"
 #include "tests/support/screen_grid.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
 
-using pw::testing::read_file;
-using pw::testing::ScreenGrid;
-using pw::testing::TempDirectory;
-using pw::testing::write_file;
-
-namespace fs = std::filesystem;
+using namespace pw::testing;
 
 // Bytes from..to as one argument.
 std::string byte_run(int from, int to) {
@@ -84,37 +80,18 @@ TEST(BadInput, PwtuneTailsOfEveryByteValue) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(trace_of(row.arguments));
-        pw::testing::ProcessOptions options;
+        ProcessOptions options;
         options.arguments = row.arguments;
-        auto result = pw::testing::run_process(pw::testing::built_program("pwtune"), options);
+        auto result = run_process(built_program("pwtune"), options);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_NE(result.out.find(row.expected), std::string::npos) << result.out;
     }
 }
 
-struct Installed {
-    std::string temporary;  // PWTEMP.BAT, or "(none)"
-    std::string screen;     // the dump
-    pw::testing::ProcessResult process;
-};
-
-Installed install(const TempDirectory& directory, std::vector<std::string> arguments,
-                  const std::string& keys = "yy") {
-    pw::testing::ProcessOptions options;
-    options.arguments = std::move(arguments);
-    options.input = keys;
-    options.working_directory = directory.path().string();
-    options.settings = {{"PW_SCREEN", "headless"},
-                        {"PW_SCREEN_DUMP", (directory / "screen.txt").string()}};
-    Installed installed;
-    installed.process = pw::testing::run_process(pw::testing::built_program("pwboot"), options);
-    installed.temporary =
-        fs::exists(directory / "PWTEMP.BAT") ? read_file(directory / "PWTEMP.BAT") : "(none)";
-    installed.screen = read_file(directory / "screen.txt");
-    fs::remove(directory / "screen.txt");
-    fs::remove(directory / "PWTEMP.BAT");
-    return installed;
+// Y, then the key for the final prompt.
+PwbootRun install(const TempDirectory& directory, std::vector<std::string> tail) {
+    return run_pwboot(directory.path(), {.tail = std::move(tail), .keys = "yy"});
 }
 
 std::string bells_line(const std::string& screen) {
@@ -144,9 +121,9 @@ TEST(BadInput, PwbootTailsOfEveryByteValue) {
     for (const auto& row : rows) {
         SCOPED_TRACE(trace_of(row.arguments));
         TempDirectory directory;
-        Installed installed = install(directory, row.arguments);
-        EXPECT_EQ(installed.process.exit_status, 0);
-        EXPECT_EQ(installed.process.err, "");
+        PwbootRun installed = install(directory, row.arguments);
+        EXPECT_EQ(installed.exit_status, 0);
+        EXPECT_EQ(installed.err, "");
         EXPECT_EQ(installed.temporary, row.temporary);
         EXPECT_NE(installed.screen.find("Press any key to continue   "), std::string::npos)
             << installed.screen;
@@ -159,7 +136,7 @@ TEST(BadInput, PwbootControlCodesInTheBootDirectoryActOnTheConfirmationScreen) {
     // 10 move on, 11 homes, 12 blanks the text window and homes. Of the screen only the last
     // "\" (row 1) and the final prompt stay.
     TempDirectory directory;
-    Installed installed = install(directory, {byte_run(1, 126)});
+    PwbootRun installed = install(directory, {byte_run(1, 126)});
     ScreenGrid expected;
     expected.text(1, 1, "\\").text(23, 1, "Press any key to continue   ").cursor(23, 29).bells(2);
     EXPECT_EQ(installed.screen, expected.dump());
@@ -175,8 +152,8 @@ TEST(BadInput, PwbootTailOfANumberThatCannotBeReadFailsBeforeTheHandler) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.setting);
         TempDirectory directory;
-        Installed installed = install(directory, {"C:", row.setting});
-        EXPECT_EQ(installed.process.exit_status, 0);
+        PwbootRun installed = install(directory, {"C:", row.setting});
+        EXPECT_EQ(installed.exit_status, 0);
         EXPECT_NE(installed.screen.find(row.report), std::string::npos) << installed.screen;
         EXPECT_EQ(installed.temporary, "(none)");
     }

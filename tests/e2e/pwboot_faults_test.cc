@@ -8,16 +8,13 @@
 
 #include "tests/e2e/private_mounts.h"
 #include "tests/support/process.h"
-#include "tests/support/screen_grid.h"
+#include "tests/support/pwboot_run.h"
+#include "tests/support/pwboot_screens.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
 
-using pw::testing::PrivateMounts;
-using pw::testing::read_file;
-using pw::testing::ScreenGrid;
-using pw::testing::TempDirectory;
-using pw::testing::write_file;
+using namespace pw::testing;
 
 namespace fs = std::filesystem;
 
@@ -32,47 +29,6 @@ std::string echo_lines(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += "ECHO 123456789\r\n";
     return text;
-}
-
-// The first line of both reports: the code as print_integer gives it, a blank before and one
-// after ("Unexpected error number  70 ").
-std::string error_line(int code) {
-    return "Unexpected error number  " + std::to_string(code) + " ";
-}
-
-// The line, then two empty lines: the cursor stands at row 4.
-ScreenGrid short_report(int code) {
-    ScreenGrid grid;
-    grid.text(1, 1, error_line(code));
-    return grid.cursor(4, 1);
-}
-
-// The line, two empty lines, the texts on rows 4 and 6 to 9, five empty lines (rows 10 to
-// 14): the cursor stands at row 15.
-ScreenGrid long_report(int code) {
-    ScreenGrid grid;
-    grid.text(1, 1, error_line(code));
-    grid.text(4, 1, "Can not copy your Autoexec.BAT file to the A: drive");
-    grid.text(6, 1, "The Tarvik Labs diskette may be write protected.");
-    grid.text(7, 1, "   The PWDEPLOY program must be able to write to");
-    grid.text(8, 1, "the diskette in A:.... Make a backup copy if you");
-    grid.text(9, 1, "are concerned about the original diskette.");
-    return grid.cursor(15, 1);
-}
-
-// The confirmation screen with the final prompt below it: what a completed run leaves.
-ScreenGrid completed(const std::string& command, const std::string& directory) {
-    ScreenGrid grid;
-    grid.frame(5, 13, 55, 8);
-    grid.text(7, 15, "Any old reference to PWTUNE is removed and the ");
-    grid.text(8, 15, "command " + command + " is added to " + directory + "AUTOEXEC.BAT");
-    grid.text(10, 15, "   The program PWTUNE.EXE will be copied to " + directory);
-    grid.text(23, 1, "Press any key to continue   ");
-    return grid.cursor(23, 29);
-}
-
-std::map<std::string, std::string> headless(const fs::path& dump) {
-    return {{"PW_SCREEN", "headless"}, {"PW_SCREEN_DUMP", dump.string()}};
 }
 
 Files files_in(const fs::path& directory) {
@@ -99,28 +55,25 @@ struct Ended {
 class PwbootFaults : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string reason = pw::testing::unavailable_reason(directory.path());
+        std::string reason = unavailable_reason(directory.path());
         if (!reason.empty()) GTEST_SKIP() << "no private tmpfs mounts: " << reason;
         for (const char* name : {"a", "c", "after"}) fs::create_directories(directory / name);
     }
 
     Ended install(const Disk& disk, std::vector<std::string> tail) {
         const fs::path drive_a = directory / "a", after = directory / "after";
-        const fs::path dump = directory / "screen.txt";
+        const fs::path dump = directory / screen_dump_name;
         PrivateMounts mounts(directory / "refused.txt");
         auto run = mounts.run([&](PrivateMounts& m) {
             m.mount_tmpfs(drive_a, disk.bytes);
             for (const auto& [name, bytes] : disk.files) write_file(drive_a / name, bytes);
             if (disk.read_only) m.remount_read_only(drive_a);
-            pw::testing::ProcessOptions options;
-            options.arguments = tail;
-            options.input = "y";
-            options.working_directory = directory.path().string();
-            options.settings = headless(dump);
-            options.settings["PW_DRIVE_A"] = drive_a.string();
-            options.settings["PW_DRIVE_C"] = (directory / "c").string();
-            options.settings["PW_CWD"] = "A:\\";
-            auto result = pw::testing::run_process(pw::testing::built_program("pwboot"), options);
+            auto options = pwboot_options(directory.path(),
+                                          {.tail = tail,
+                                           .settings = {{"PW_DRIVE_A", drive_a.string()},
+                                                        {"PW_DRIVE_C", (directory / "c").string()},
+                                                        {"PW_CWD", "A:\\"}}});
+            auto result = run_process(built_program("pwboot"), options);
             // The tmpfs goes with this child: keep a copy of what it holds.
             for (const auto& [name, bytes] : files_in(drive_a)) write_file(after / name, bytes);
             return result.exit_status;
@@ -206,17 +159,10 @@ TEST(PwbootMissingBootFile, TheCommandStandsAloneAndOnlyTheFinalPromptFollows) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TempDirectory directory;
-        pw::testing::ProcessOptions options;
-        options.arguments = row.tail;
-        options.input = "y";
-        options.working_directory = directory.path().string();
-        options.settings = headless(directory / "screen.txt");
-        options.settings.insert(row.settings.begin(), row.settings.end());
-        auto result = pw::testing::run_process(pw::testing::built_program("pwboot"), options);
-        EXPECT_EQ(result.exit_status, 0);
-        EXPECT_EQ(read_file(directory / "screen.txt"),
-                  completed("PWTUNE 5", row.boot_directory).dump());
-        EXPECT_EQ(read_file(directory / "PWTEMP.BAT"), "PWTUNE 5\r\n");
+        auto run = run_pwboot(directory.path(), {.tail = row.tail, .settings = row.settings});
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.screen, confirmation_screen("PWTUNE 5", row.boot_directory).dump());
+        EXPECT_EQ(run.temporary, "PWTUNE 5\r\n");
     }
 }
 

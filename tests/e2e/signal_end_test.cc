@@ -20,12 +20,7 @@
 
 namespace {
 
-using pw::testing::built_program;
-using pw::testing::read_file;
-using pw::testing::shell_quote;
-using pw::testing::TempDirectory;
-using pw::testing::TmuxSession;
-using pw::testing::write_file;
+using namespace pw::testing;
 
 namespace fs = std::filesystem;
 
@@ -47,9 +42,9 @@ const std::string rewritten = "ECHO OFF\r\nPATH C:\\DOS\r\nPWTUNE 5\r\n";
 
 // "-icanon -echo" while raw, "icanon echo" once given back.
 std::string input_modes(const std::string& tty) {
-    return pw::testing::shell_output("stty -a -F " + tty +
-                                     " | tr ' ' '\\n' | grep -x -e '-*echo' -e '-*icanon' |"
-                                     " tr '\\n' ' '");
+    return shell_output("stty -a -F " + tty +
+                        " | tr ' ' '\\n' | grep -x -e '-*echo' -e '-*icanon' |"
+                        " tr '\\n' ' '");
 }
 
 std::string last_lines(const std::string& text, int count) {
