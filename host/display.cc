@@ -1,10 +1,9 @@
 #include "host/display.h"
-#include "host/write_all.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "host/host.h"
+#include "host/screen_dump.h"
 #include "host/screen_settings.h"
 #include "host/stream_keyboard.h"
 #include "host/terminal_display.h"
@@ -14,17 +13,11 @@
 
 namespace host {
 
-namespace {
-void write_file(const std::string& path, const std::string& text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    write_all(fd, text.data(), text.size());
-    ::close(fd);
-}
-}  // namespace
-
 void attach_console(Host& host) {
-    ScreenSettings settings = screen_settings();  // all accepted before anything changes
+    attach_console(host, screen_settings());  // all accepted before anything changes
+}
+
+void attach_console(Host& host, const ScreenSettings& settings) {
     std::string typed_ahead;
     if (settings.headless) {
         host.stdout_redirected = false;  // standard output counts as the console
@@ -48,8 +41,9 @@ void attach_console(Host& host) {
         restore_terminal();
     });
     if (settings.dump_path) {
+        host.display = keep_dump_for_signals(std::move(host.display), *settings.dump_path);
         host.at_exit.push_back([&host, path = *settings.dump_path] {
-            if (host.display) write_file(path, host.display->dump());
+            if (host.display) write_screen_dump(path, host.display->dump());
         });
     }
 }

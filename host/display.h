@@ -9,6 +9,7 @@
 namespace host {
 
 struct Host;
+struct ScreenSettings;
 
 // A cell position counted from 1. A column of width + 1 is the console's wrap pending state.
 struct CellPosition {
@@ -80,5 +81,7 @@ class Keyboard {
 // (PW_SCREEN, PW_SCREEN_SIZE, PW_SCREEN_CURSOR, PW_SCREEN_DUMP) and registers their restore
 // and the screen dump as exit actions. Throws SettingError for a setting it cannot use.
 void attach_console(Host& host);
+// The same with the settings already read (screen_settings() of host/screen_settings.h).
+void attach_console(Host& host, const ScreenSettings& settings);
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include "host/file_system.h"
 #include "host/machine8086.h"
 #include "host/port_bus.h"
+#include "host/screen_settings.h"
 #include "host/settings.h"
 #include "host/signals.h"
 
@@ -65,6 +66,7 @@ Host* current_or_null() { return g_current; }
 void set_current(Host* host) { g_current = host; }
 
 std::unique_ptr<Host> start_process(int argc, char** argv) {
+    install_signal_handlers();  // before the console changes the terminal
     auto host = std::make_unique<Host>();
     host->command_tail = command_tail_from_arguments(argc, argv);
     host->dos_version = dos_version_from_settings();
@@ -73,8 +75,10 @@ std::unique_ptr<Host> start_process(int argc, char** argv) {
     host->standard_output = std::make_unique<ProcessStandardOutput>();
     host->ports = make_port_bus_from_settings();
     attach_file_system(*host);
-    attach_console(*host);  // last: it may take over the terminal
-    install_signal_handlers();
+    ScreenSettings screen = screen_settings();
+    // Every setting is accepted now; what creates files or changes the terminal comes last.
+    host->ports = log_ports_from_settings(std::move(host->ports));
+    attach_console(*host, screen);  // last: it may take over the terminal
     return host;
 }
 

@@ -116,14 +116,19 @@ std::unique_ptr<PortBus> make_port_bus_from_settings() {
     } else {
         bus = parse_card_setting(card.value_or("sim"));
     }
-    if (auto log_path = setting("PW_PORT_LOG")) {
-        std::FILE* log = std::fopen(log_path->c_str(), "ae");
-        if (!log)
-            throw SettingError("PW_PORT_LOG", "cannot open '" + *log_path +
-                                                  "': " + std::strerror(errno));
-        bus = std::make_unique<LoggedPorts>(std::move(bus), log);
-    }
     return bus;
+}
+
+std::unique_ptr<PortBus> log_ports_from_settings(std::unique_ptr<PortBus> bus) {
+    auto log_path = setting("PW_PORT_LOG");
+    if (!log_path) return bus;
+    std::FILE* log = std::fopen(log_path->c_str(), "ae");
+    if (!log)
+        throw SettingError("PW_PORT_LOG",
+                           "cannot open '" + *log_path + "': " + std::strerror(errno));
+    // Each line reaches the file at once: a signal handler cannot flush a stdio buffer.
+    std::setvbuf(log, nullptr, _IOLBF, 0);
+    return std::make_unique<LoggedPorts>(std::move(bus), log);
 }
 
 }  // namespace host

@@ -83,8 +83,11 @@ private:
     std::FILE* log_;
 };
 
-// The bus that PW_CARD and PW_PORT_LOG describe. Throws SettingError.
+// The bus that PW_CARD describes. Throws SettingError.
 std::unique_ptr<PortBus> make_port_bus_from_settings();
+// The bus with its accesses logged when PW_PORT_LOG asks for it; creates the log file, so it
+// comes after every other setting was accepted. Throws SettingError.
+std::unique_ptr<PortBus> log_ports_from_settings(std::unique_ptr<PortBus> bus);
 
 // Parses a PW_CARD value other than "host"; throws SettingError.
 std::unique_ptr<PortBus> parse_card_setting(const std::string& value);

@@ -4,7 +4,8 @@
 
 #include <atomic>
 
-#include "host/host.h"
+#include "host/screen_dump.h"
+#include "host/terminal_restore.h"
 
 namespace host {
 
@@ -13,11 +14,14 @@ constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                   SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGPIPE};
 
 std::atomic<bool> g_ending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void end_by_signal(int number) {
-    // A second signal while the exit actions run ends the process at once.
+    // The ending signals are blocked while the handler runs; the flag keeps a handler entered
+    // again (a fault inside it) from doing the work twice.
     if (!g_ending.exchange(true)) {
-        if (Host* host = current_or_null()) host->run_exit_actions();
+        restore_terminal();
+        write_dump_copy();
     }
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;

@@ -71,6 +71,7 @@ std::optional<CellPosition> ask_cursor_position(std::string& typed_ahead) {
         quiet.c_lflag &= ~(ICANON | ECHO);
         quiet.c_cc[VMIN] = 0;
         quiet.c_cc[VTIME] = 0;
+        remember_terminal_modes(tty, modes);  // a signal while the answer is awaited
         ::tcsetattr(tty, TCSANOW, &quiet);
         if (::write(tty, ask_cursor.data(), ask_cursor.size()) ==
             static_cast<ssize_t>(ask_cursor.size())) {
@@ -89,6 +90,7 @@ std::optional<CellPosition> ask_cursor_position(std::string& typed_ahead) {
             }
         }
         ::tcsetattr(tty, TCSANOW, &modes);
+        forget_terminal_modes();
     }
     ::close(tty);
     return answer;
@@ -197,6 +199,8 @@ void TerminalDisplay::update_reset() {
     std::string reset;
     if (region_top_ != 0) reset += whole_region_keeping_cursor;
     if (took_over_) reset += autowrap_on;
+    // A signal may come while line-drawing characters are being written.
+    if (took_over_ && !utf8_) reset += line_drawing_off;
     if (cursor_hidden_) reset += cursor_on;
     remember_terminal_reset(reset);
 }

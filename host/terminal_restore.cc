@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -26,13 +27,19 @@ RestoreState g_restore;
 void remember_terminal_modes(int fd, const termios& modes) {
     g_restore.modes_fd = fd;
     g_restore.modes = modes;
+    std::atomic_signal_fence(std::memory_order_release);  // complete before a handler sees them
     g_restore.has_modes = 1;
+}
+
+void forget_terminal_modes() {
+    g_restore.has_modes = 0;
 }
 
 void remember_terminal_reset(std::string_view bytes) {
     std::size_t length = std::min(bytes.size(), reset_capacity - 1);
     g_restore.reset_length = 0;
     std::memcpy(g_restore.reset, bytes.data(), length);
+    std::atomic_signal_fence(std::memory_order_release);
     g_restore.reset_length = static_cast<std::sig_atomic_t>(length);
 }
 

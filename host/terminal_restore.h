@@ -11,6 +11,8 @@ namespace host {
 
 // The keyboard changed the modes of this terminal; these are the modes to give back.
 void remember_terminal_modes(int fd, const termios& modes);
+// The modes were given back by the code that changed them; nothing to do for them at the end.
+void forget_terminal_modes();
 // The display changed output modes; these bytes to standard output undo them (at most 127).
 void remember_terminal_reset(std::string_view bytes);
 

@@ -18,8 +18,19 @@ constexpr int stage_opening_boot_file = 1;
 constexpr int stage_opening_temporary_file = 3;
 constexpr int stage_rewriting = 99;
 
+// Whether the line, converted to capitals, contains the word (itself in capitals): the same
+// as finding the word in upper_text of the line, without building that copy for every line.
 bool mentions(const pw::String& line, std::string_view word) {
-    return pw::find_text(pw::upper_text(line), word) != 0;
+    auto capital = [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    if (word.size() > line.size()) return false;
+    for (std::size_t at = 0; at + word.size() <= line.size(); ++at) {
+        std::size_t matched = 0;
+        while (matched < word.size() && capital(line[at + matched]) == word[matched]) ++matched;
+        if (matched == word.size()) return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -65,33 +76,48 @@ void Installer::open_temporary_file() {
     pw::open_file("O", temporary_channel, temporary_file, default_record_length);
 }
 
-bool Installer::more_lines() { return pw::at_end(boot_channel) == 0; }
+bool Installer::more_lines() {
+    return pw::at_end(boot_channel) == 0;
+}
 
-void Installer::read_boot_line() { pw::assign_text(line, pw::read_line(boot_channel)); }
+void Installer::read_boot_line() {
+    pw::assign_text(line, pw::read_line(boot_channel));
+}
 
-void Installer::write_command() { pw::write_line(temporary_channel, programmer_command); }
+void Installer::write_command() {
+    pw::write_line(temporary_channel, programmer_command);
+}
 
-void Installer::copy_line() { pw::write_line(temporary_channel, line); }
+void Installer::copy_line() {
+    pw::write_line(temporary_channel, line);
+}
 
 void Installer::copy_line_unless_empty() {
     if (pw::text_length(line) > 0) copy_line();
 }
 
+Statements Installer::line_then_command() {
+    return {
+        [this] { copy_line(); },
+        [this] { write_command(); },
+        [this] { placed_flag = 1; },
+    };
+}
+
 void Installer::reference_pass() {
     Statements{
         [this] { placed_flag = 0; },
-        Statement::While(
-            [this] { return more_lines(); },
-            {
-                [this] { read_boot_line(); },
-                Statement::If([this] { return mentions(line, "PWTUNE"); },
-                              {Statement::If([this] { return placed_flag == 0; },
-                                             {
-                                                 [this] { write_command(); },
-                                                 [this] { placed_flag = 1; },
-                                             })},
-                              {[this] { copy_line_unless_empty(); }}),
-            }),
+        Statement::While([this] { return more_lines(); },
+                         {
+                             [this] { read_boot_line(); },
+                             Statement::If([this] { return mentions(line, "PWTUNE"); },
+                                           {Statement::If([this] { return placed_flag == 0; },
+                                                          {
+                                                              [this] { write_command(); },
+                                                              [this] { placed_flag = 1; },
+                                                          })},
+                                           {[this] { copy_line_unless_empty(); }}),
+                         }),
         [] { pw::return_local(); },
     }
         .run();
@@ -104,11 +130,7 @@ void Installer::path_pass() {
                          {
                              [this] { read_boot_line(); },
                              Statement::If([this] { return mentions(line, "PATH"); },
-                                           {
-                                               [this] { copy_line(); },
-                                               [this] { write_command(); },
-                                               [this] { placed_flag = 1; },
-                                           },
+                                           line_then_command(),
                                            {[this] { copy_line_unless_empty(); }}),
                          }),
         [] { pw::return_local(); },
@@ -125,11 +147,7 @@ void Installer::second_line_pass() {
                              [this] { read_boot_line(); },
                              [this] { line_counter = line_counter + 1; },
                              Statement::If([this] { return line_counter == 2; },
-                                           {
-                                               [this] { copy_line(); },
-                                               [this] { write_command(); },
-                                               [this] { placed_flag = 1; },
-                                           },
+                                           line_then_command(),
                                            {[this] { copy_line_unless_empty(); }}),
                          }),
         [] { pw::return_local(); },

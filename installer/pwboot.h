@@ -5,6 +5,7 @@
 #include "runtime/number.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
+#include "runtime/trap.h"
 
 namespace pwboot {
 
@@ -61,6 +62,8 @@ struct Installer {
     void write_command();
     void copy_line();
     void copy_line_unless_empty();
+    // Copies the line, writes the programmer command after it, and counts it as placed.
+    pw::Statements line_then_command();
 
     // Sets the frame values and draws it.
     void frame(int row, int column, int width, int height);

@@ -1,5 +1,6 @@
 #include "runtime/files.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -38,6 +39,11 @@ struct Channel {
     std::size_t fill = 0;      // input: valid bytes in the buffer
     std::size_t position = 0;  // input: next byte to hand out; output: bytes waiting
     bool more_data = true;
+    // input: the first NUL or Ctrl-Z at or after some earlier position in the buffer (the
+    // fill when there is none), for reading whole lines straight out of it; unknown after a
+    // refill.
+    std::size_t odd_byte = 0;
+    bool odd_byte_known = false;
     bool pending_truncation = true;
 };
 
@@ -183,6 +189,7 @@ int next_byte(Channel& channel) {
         if (!got.ok()) raise_error(transfer_failure_code(got.failure, channel.device));
         channel.fill = got.value;
         channel.position = 0;
+        channel.odd_byte_known = false;
         if (channel.fill == 0) {
             channel.more_data = false;
             return end_of_file;
@@ -260,6 +267,42 @@ void close_channel(Integer number) {
                                     : access_denied_code(closed.error));
 }
 
+// The first NUL or Ctrl-Z of the buffer at or after `from`, or the fill when there is none.
+std::size_t find_odd_byte(const Channel& channel, std::size_t from) {
+    const char* start = channel.buffer.data() + from;
+    std::size_t length = channel.fill - from;
+    std::size_t odd = channel.fill;
+    for (int code : {null_byte, end_of_text})
+        if (const void* found = std::memchr(start, code, length))
+            odd = std::min(odd, static_cast<std::size_t>(static_cast<const char*>(found) -
+                                                         channel.buffer.data()));
+    return odd;
+}
+
+// The common line, read straight out of the buffer: no NUL or Ctrl-Z before its CR, no LF
+// right before the CR (LF CR ends no line), and the CR lies in the buffer with the byte after
+// it. Any other line is left to the byte-wise reading, which then starts from the same place;
+// gives false for it.
+bool take_buffered_line(Channel& channel, std::string_view& line) {
+    if (channel.device || !channel.more_data || channel.position >= channel.fill) return false;
+    if (!channel.odd_byte_known || channel.odd_byte < channel.position) {
+        channel.odd_byte = find_odd_byte(channel, channel.position);
+        channel.odd_byte_known = true;
+    }
+    const char* buffer = channel.buffer.data();
+    std::size_t searched_end = std::min(channel.odd_byte, channel.fill - 1);
+    if (searched_end <= channel.position) return false;
+    const void* found =
+        std::memchr(buffer + channel.position, carriage_return, searched_end - channel.position);
+    if (!found) return false;
+    auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
+    if (cr > channel.position && buffer[cr - 1] == line_feed) return false;
+    line = std::string_view(buffer + channel.position, cr - channel.position);
+    channel.position = cr + 1;
+    if (buffer[cr + 1] == line_feed) ++channel.position;
+    return true;
+}
+
 // Adds the gathered piece to the line: a line is limited only by the longest string.
 void join_piece(String& line, String& piece) {
     if (line.size() + piece.size() > static_cast<std::size_t>(max_text_length))
@@ -312,6 +355,10 @@ String read_line(Integer channel) {
     Channel& open = open_channel(channel);
     if (open.mode != Mode::input) raise_error(error::input_past_end);
     g_selected = channel;
+    if (std::string_view buffered; take_buffered_line(open, buffered)) {
+        g_selected = 0;
+        return String(buffered);
+    }
     int byte = next_byte(open);
     if (byte == end_of_file) raise_error(error::input_past_end);
 
@@ -340,6 +387,15 @@ void write_line(Integer channel, std::string_view text) {
     Channel& open = open_channel(channel);
     if (open.mode != Mode::output) raise_error(error::bad_file_mode);
     g_selected = channel;
+    if (!open.device && open.capacity - open.position >= text.size() + line_end.size()) {
+        // The whole line fits in the buffer: no write-out can come between its bytes.
+        char* end = open.buffer.data() + open.position;
+        end = std::copy(text.begin(), text.end(), end);
+        std::copy(line_end.begin(), line_end.end(), end);
+        open.position += text.size() + line_end.size();
+        g_selected = 0;
+        return;
+    }
     for (std::string_view bytes : {text, line_end}) {
         while (!bytes.empty()) {
             if (open.position == open.capacity) write_out_or_raise(channel, open);

@@ -1,10 +1,13 @@
 #include "runtime/number_text.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "runtime/errors.h"
@@ -59,6 +62,24 @@ struct Reader {
         while (!at_end() && is_inner_blank(peek())) ++place;
     }
 };
+
+// Powers of ten that a double holds exactly.
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::size_t exact_digit_limit = 15;  // up to 15 digits a double holds exactly
+constexpr int exact_scale_limit = 22;
+
+// digits × 10^scale when both factors are exact doubles: one multiplication or division then
+// rounds correctly. Nothing for the other cases, which take the general conversion.
+std::optional<double> exactly_scaled(const char* digits, std::size_t count, int scale) {
+    if (count > exact_digit_limit || scale > exact_scale_limit || scale < -exact_scale_limit)
+        return std::nullopt;
+    std::uint64_t whole = 0;
+    for (std::size_t i = 0; i < count; ++i) whole = whole * 10 + static_cast<unsigned>(digits[i] - '0');
+    double value = static_cast<double>(whole);
+    return scale >= 0 ? value * exact_powers_of_ten[scale] : value / exact_powers_of_ten[-scale];
+}
 
 struct ReadNumber {
     double value = 0.0;
@@ -119,6 +140,11 @@ ReadNumber read_decimal(Reader& in) {
     if (digit_count == 0) return result;  // no significant digit: the value is 0
 
     // digits × 10^(point_shift + exponent), rounded once to the nearest double.
+    int scale = point_shift + exponent;
+    if (auto exact = exactly_scaled(digits, digit_count, scale)) {
+        result.value = negative ? -*exact : *exact;
+        return result;
+    }
     char literal[significant_limit + 16];
     char* end = std::copy(digits, digits + digit_count, literal);
     *end++ = 'e';
@@ -200,18 +226,99 @@ struct Digits {
     int point;
 };
 
-Digits significant_digits(double magnitude) {
-    // d.ddddddddddddddde±XX: 16 significant digits, correctly rounded. The C library's
-    // printf does this without the floating-point environment that other conversions need;
-    // whatever radix character it writes is skipped.
+// The exact decimal digits of a single's magnitude when they fit 128 bits: the magnitude is
+// m × 2^e with m below 2^24, which is m × 2^e for e >= 0 and m × 5^-e × 10^e below, exact
+// for e down to -41 (5^41 is below 2^96). Gives the digits and the power of ten of the last.
+struct ExactDigits {
+    char digit[40];
+    int count = 0;
+    int last_power = 0;  // the value is digit[0..count) × 10^last_power
+};
+
+std::optional<ExactDigits> exact_digits(float magnitude) {
+    constexpr int lowest_exact_exponent = -41;
+    constexpr std::uint32_t fraction_mask = 0x7FFFFF;
+    constexpr std::uint32_t hidden_bit = 0x800000;
+    constexpr int exponent_bias = 150;  // the stored exponent minus this scales the significand
+    auto bits = std::bit_cast<std::uint32_t>(magnitude);
+    int stored_exponent = static_cast<int>((bits >> 23) & 0xFF);
+    std::uint32_t significand = bits & fraction_mask;
+    int binary_exponent = 1 - exponent_bias;  // subnormal
+    if (stored_exponent != 0) {
+        significand |= hidden_bit;
+        binary_exponent = stored_exponent - exponent_bias;
+    }
+    if (binary_exponent < lowest_exact_exponent) return std::nullopt;
+    unsigned __int128 whole = significand;
+    ExactDigits exact;
+    if (binary_exponent >= 0) {
+        whole <<= binary_exponent;
+    } else {
+        for (int i = 0; i < -binary_exponent; ++i) whole *= 5;
+        exact.last_power = binary_exponent;
+    }
+    // Chunks of 19 decimal digits, lowest first, so that the digits are made with 64-bit
+    // arithmetic and at most two 128-bit divisions.
+    constexpr std::uint64_t ten_to_19 = 10000000000000000000ull;
+    constexpr int chunk_digits = 19;
+    char reversed[40];
+    int n = 0;
+    while (whole != 0) {
+        auto chunk = static_cast<std::uint64_t>(whole % ten_to_19);
+        whole /= ten_to_19;
+        for (int i = 0; i < chunk_digits && (chunk != 0 || whole != 0); ++i, chunk /= 10)
+            reversed[n++] = static_cast<char>('0' + chunk % 10);
+    }
+    for (int i = 0; i < n; ++i) exact.digit[i] = reversed[n - 1 - i];
+    exact.count = n;
+    return exact;
+}
+
+// The first 16 significant digits, correctly rounded (to nearest, ties to even), and the
+// decimal exponent of the first: d.ddddddddddddddd × 10^exponent.
+void sixteen_digits(float magnitude, char sixteen[written_digits], int& exponent) {
+    if (auto exact = exact_digits(magnitude)) {
+        int kept = std::min(exact->count, written_digits);
+        std::fill(sixteen, sixteen + written_digits, '0');
+        std::copy(exact->digit, exact->digit + kept, sixteen);
+        exponent = exact->count - 1 + exact->last_power;
+        if (exact->count > written_digits) {
+            const char* rest = exact->digit + written_digits;
+            const char* rest_end = exact->digit + exact->count;
+            bool above_half = rest[0] > '5' ||
+                              (rest[0] == '5' && std::any_of(rest + 1, rest_end,
+                                                             [](char d) { return d != '0'; }));
+            bool half = rest[0] == '5' && !above_half;
+            bool odd = (sixteen[written_digits - 1] - '0') % 2 != 0;
+            if (above_half || (half && odd)) {
+                int place = written_digits - 1;
+                while (place >= 0 && sixteen[place] == '9') sixteen[place--] = '0';
+                if (place >= 0) {
+                    ++sixteen[place];
+                } else {
+                    sixteen[0] = '1';
+                    ++exponent;
+                }
+            }
+        }
+        return;
+    }
+    // Very small magnitudes: the C library's printf rounds the same way. Whatever radix
+    // character it writes is skipped.
     char written[40];
-    std::snprintf(written, sizeof written, "%.*e", written_digits - 1, magnitude);
-    char sixteen[written_digits];
+    std::snprintf(written, sizeof written, "%.*e", written_digits - 1,
+                  static_cast<double>(magnitude));
     int taken = 0;
     const char* at = written;
     for (; *at != 'e' && *at != '\0'; ++at)
         if (is_digit(*at) && taken < written_digits) sixteen[taken++] = *at;
-    int exponent = *at == 'e' ? std::atoi(at + 1) : 0;
+    exponent = *at == 'e' ? std::atoi(at + 1) : 0;
+}
+
+Digits significant_digits(double magnitude) {
+    char sixteen[written_digits];
+    int exponent = 0;
+    sixteen_digits(static_cast<float>(magnitude), sixteen, exponent);
 
     Digits result;
     std::copy(sixteen, sixteen + kept_digits, result.digit);

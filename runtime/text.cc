@@ -42,6 +42,10 @@ void assign_text(String& variable, std::string_view value) {
     variable.assign(value);
 }
 
+void assign_text(String& variable, String&& value) {
+    variable = std::move(value);
+}
+
 String char_text(Integer code) {
     if (code < 0 || code > highest_code) raise_error(error::illegal_function_call);
     return String(1, static_cast<char>(code));

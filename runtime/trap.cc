@@ -6,9 +6,9 @@
 namespace pw {
 
 namespace {
-constexpr int program_stack_bytes = 2048;  // shared by the program and the services
-constexpr int return_point_bytes = 2;      // one pending local call
-constexpr int handler_stack_reserve = 139; // 129 bytes of reserve plus 10 to enter a handler
+constexpr int program_stack_bytes = 2048;   // shared by the program and the services
+constexpr int return_point_bytes = 2;       // one pending local call
+constexpr int handler_stack_reserve = 139;  // 129 bytes of reserve plus 10 to enter a handler
 
 // Unwinds from the failed statement to the innermost running statement sequence.
 struct TrappedFailure {};
@@ -26,18 +26,27 @@ struct TrapState {
     std::vector<int> pending_calls{0};  // one count per level: the program, then the handler
     int stack_used = 0;
     int running_sequences = 0;
-    std::vector<int> lines;  // line numbers of the statements running, innermost last
 };
 
-TrapState& state() {
-    static TrapState trap_state;
-    return trap_state;
+// The statement running innermost, and through it those around it: each one's scope lives on
+// the stack while it runs.
+struct RunningLine {
+    int line;
+    const RunningLine* outer;
+};
+const RunningLine* g_innermost_line = nullptr;
+
+TrapState g_trap_state;
+
+// Every statement reaches the state several times: a plain object, no guarded static.
+inline TrapState& state() {
+    return g_trap_state;
 }
 
 void run_handler();
 
 class Hook final : public TrapHook {
-public:
+  public:
     void offer(const Failure& failure) override {
         TrapState& trap = state();
         if (!trap.handler || trap.handling) return;
@@ -50,10 +59,7 @@ public:
         run_handler();
         raise_error(error::no_line_number);
     }
-    int current_line() const override {
-        const auto& lines = state().lines;
-        return lines.empty() ? 0 : lines.back();
-    }
+    int current_line() const override { return g_innermost_line ? g_innermost_line->line : 0; }
 };
 
 Hook g_hook;
@@ -77,15 +83,22 @@ void run_handler() {
 
 // Counts a running statement sequence and the line of the statement running in it.
 class Running {
-public:
+  public:
     Running() { ++state().running_sequences; }
     ~Running() { --state().running_sequences; }
 };
 
 class LineScope {
-public:
-    explicit LineScope(int line) { state().lines.push_back(line); }
-    ~LineScope() { state().lines.pop_back(); }
+  public:
+    explicit LineScope(int line) : running_{line, g_innermost_line} {
+        g_innermost_line = &running_;
+    }
+    ~LineScope() { g_innermost_line = running_.outer; }
+    LineScope(const LineScope&) = delete;
+    LineScope& operator=(const LineScope&) = delete;
+
+  private:
+    RunningLine running_;
 };
 }  // namespace
 
@@ -99,7 +112,9 @@ void on_error(Handler handler) {
     trap.handler = std::move(handler);
 }
 
-Integer error_code() { return static_cast<Integer>(error_code_value()); }
+Integer error_code() {
+    return static_cast<Integer>(error_code_value());
+}
 
 void resume_next() {
     TrapState& trap = state();
@@ -180,33 +195,40 @@ bool holds(const Condition& condition) {
 
 void Statement::run() const {
     LineScope line(line_);
-    switch (kind_) {
-        case Kind::simple:
-            simple_();
-            break;
-        case Kind::conditional:
-            if (holds(condition_))
-                first_->run();
-            else
-                second_->run();
-            break;
-        case Kind::loop:
-            while (holds(condition_)) first_->run();
-            break;
-    }
+    // Most statements are simple: they go straight to their action.
+    if (kind_ == Kind::simple)
+        simple_();
+    else
+        run_compound();
 }
 
-void Statements::run() const { run_from(false); }
-void Statements::run_as_program() const { run_from(true); }
+void Statement::run_compound() const {
+    if (kind_ == Kind::conditional) {
+        if (holds(condition_))
+            first_->run();
+        else
+            second_->run();
+        return;
+    }
+    while (holds(condition_)) first_->run();
+}
+
+void Statements::run() const {
+    run_from(false);
+}
+void Statements::run_as_program() const {
+    run_from(true);
+}
 
 void Statements::run_from(bool is_program) const {
     Running running;
-    for (std::size_t i = 0; i < statements_.size(); ++i) {
+    const Statement* last = statements_.data() + statements_.size();
+    for (const Statement* statement = statements_.data(); statement != last; ++statement) {
         try {
-            statements_[i].run();
+            statement->run();
         } catch (const TrappedFailure&) {
             run_handler();
-            if (is_program && i + 1 == statements_.size()) raise_error(error::no_line_number);
+            if (is_program && statement + 1 == last) raise_error(error::no_line_number);
         }
     }
 }

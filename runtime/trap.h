@@ -58,6 +58,7 @@ private:
     Statement(Kind kind, Condition condition, std::shared_ptr<const Statements> first,
               std::shared_ptr<const Statements> second, int line);
     void run() const;
+    void run_compound() const;  // an If or a While
 
     Kind kind_;
     std::function<void()> simple_;

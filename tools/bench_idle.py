@@ -13,7 +13,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PWBOOT = os.path.join(ROOT, "build", "bin", "pwboot")
-SOCKET = f"pw-bench-{os.getpid()}"
+SOCKET = f"pw-bench-{os.getpid()}"  # one server per trial: a new name each time
 
 
 def tmux(*args):
@@ -44,6 +44,8 @@ def cpu_seconds(pid):
 
 
 def trial(directory, idle_seconds):
+    global SOCKET
+    SOCKET = f"pw-bench-{os.getpid()}-{time.monotonic_ns()}"
     tmux("new-session", "-d", "-s", "bench", "-x", "80", "-y", "25", "-c", directory,
          f"{PWBOOT} C: 5; sleep 60")
     try:

@@ -3,9 +3,7 @@
 // pages that the manual tools read without a warning.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,45 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell.h"
+#include "tests/support/temp_directory.h"
+
 namespace {
+
+using pw::testing::read_file;
+using pw::testing::run_shell;
+using pw::testing::shell_quote;
+using pw::testing::ShellResult;
 
 namespace fs = std::filesystem;
 
 const std::vector<std::string> programs = {"pwtune", "pwboot"};
 const std::vector<std::string> man_pages = {"pwtune.1", "pwboot.1"};
 
-struct CommandResult {
-    std::string output;  // what the command wrote to standard output
-    int exit_status = -1;
-};
-
-std::string shell_quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-CommandResult run_shell(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-        result.output.append(buffer, got);
-    int status = pclose(pipe);
-    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 bool tool_found(const std::string& name) {
-    return run_shell("command -v " + shell_quoted(name) + " >/dev/null").exit_status == 0;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return run_shell("command -v " + shell_quote(name) + " >/dev/null").exit_status == 0;
 }
 
 // The build directory is the parent of build/bin.
@@ -101,8 +77,8 @@ class InstallTree : public ::testing::Test {
         if (!mkdtemp(pattern.data())) return;
         prefix_ = pattern;
         install_ =
-            run_shell(shell_quoted(cmake_) + " --install " + shell_quoted(build_dir().string()) +
-                      " --prefix " + shell_quoted(prefix_.string()) + " 2>&1");
+            run_shell(shell_quote(cmake_) + " --install " + shell_quote(build_dir().string()) +
+                      " --prefix " + shell_quote(prefix_.string()) + " 2>&1");
     }
     static void TearDownTestSuite() {
         if (!prefix_.empty()) fs::remove_all(prefix_);
@@ -122,12 +98,12 @@ class InstallTree : public ::testing::Test {
         if (fs::exists(plain)) return read_file(plain);
         fs::path compressed = man_dir() / (page + ".gz");
         if (!fs::exists(compressed)) return {};
-        return run_shell("gzip -dc " + shell_quoted(compressed.string())).output;
+        return run_shell("gzip -dc " + shell_quote(compressed.string())).output;
     }
 
     static inline std::string cmake_;
     static inline fs::path prefix_;
-    static inline CommandResult install_;
+    static inline ShellResult install_;
 };
 
 TEST_F(InstallTree, ProgramsLandInBinAsExecutables) {
@@ -141,9 +117,9 @@ TEST_F(InstallTree, ProgramsLandInBinAsExecutables) {
 
 TEST_F(InstallTree, InstalledProgrammerRunsOutsideTheBuildTree) {
     // From the prefix, with no host settings: it starts, finds its libraries and reports.
-    CommandResult run =
-        run_shell("cd " + shell_quoted(prefix_.string()) + " && env -i PATH=/usr/bin:/bin " +
-                  shell_quoted((prefix_ / "bin" / "pwtune").string()) + " 2>&1");
+    ShellResult run =
+        run_shell("cd " + shell_quote(prefix_.string()) + " && env -i PATH=/usr/bin:/bin " +
+                  shell_quote((prefix_ / "bin" / "pwtune").string()) + " 2>&1");
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_NE(run.output.find("TARVIK LABS"), std::string::npos) << run.output;
 }
@@ -185,8 +161,8 @@ TEST_P(ManPageChecker, PagesFormatWithoutWarnings) {
         SCOPED_TRACE(page);
         fs::path source = doc_page(page);
         ASSERT_TRUE(fs::exists(source));
-        CommandResult run =
-            run_shell(checker.command + " " + shell_quoted(source.string()) + " 2>&1 >/dev/null");
+        ShellResult run =
+            run_shell(checker.command + " " + shell_quote(source.string()) + " 2>&1 >/dev/null");
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.output, "");
     }

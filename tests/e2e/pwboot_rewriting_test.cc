@@ -3,47 +3,19 @@
 
 #include <filesystem>
 
-#include "tests/support/process.h"
+#include "tests/support/dos_lines.h"
+#include "tests/support/pwboot_run.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
 
-using pw::testing::read_file;
-using pw::testing::TempDirectory;
-using pw::testing::write_file;
+using namespace pw::testing;
 
 namespace fs = std::filesystem;
 
-// Lines joined with CR LF after each, as the file services write them.
-std::string dos_lines(std::initializer_list<const char*> lines) {
-    std::string text;
-    for (const char* line : lines) text += std::string(line) + "\r\n";
-    return text;
-}
-
-struct Installed {
-    std::string temporary;  // PWTEMP.BAT, or "(none)"
-    std::string screen;
-    int exit_status;
-};
-
-Installed install(const TempDirectory& directory, std::vector<std::string> tail,
-                  std::map<std::string, std::string> settings = {}) {
-    pw::testing::ProcessOptions options;
-    options.arguments = std::move(tail);
-    options.input = "y";
-    options.working_directory = directory.path().string();
-    options.settings = {{"PW_SCREEN", "headless"},
-                        {"PW_SCREEN_DUMP", (directory / "screen.txt").string()}};
-    options.settings.merge(settings);
-    auto result = pw::testing::run_process(pw::testing::built_program("pwboot"), options);
-    Installed installed;
-    installed.exit_status = result.exit_status;
-    installed.temporary =
-        fs::exists(directory / "PWTEMP.BAT") ? read_file(directory / "PWTEMP.BAT") : "(none)";
-    installed.screen = read_file(directory / "screen.txt");
-    fs::remove(directory / "screen.txt");
-    return installed;
+// Answered with Y.
+PwbootRun install(const TempDirectory& directory, std::vector<std::string> tail) {
+    return run_pwboot(directory.path(), {.tail = std::move(tail)});
 }
 
 struct RewriteRow {
@@ -75,8 +47,8 @@ TEST(PwbootRewriting, WorkedExamplesAndEdgeCases) {
          dos_lines({"SET PATH=C:\\DOS", "PWTUNE 5", "ECHO", "PATH %PATH%;C:\\UTIL", "PWTUNE 5"})},
         {"a comment on the path counts", dos_lines({"ECHO", "REM the path is set later"}),
          dos_lines({"ECHO", "REM the path is set later", "PWTUNE 5"})},
-        {"a line of blanks is copied, an empty one left out",
-         dos_lines({"   ", "", "PATH X"}), dos_lines({"   ", "PATH X", "PWTUNE 5"})},
+        {"a line of blanks is copied, an empty one left out", dos_lines({"   ", "", "PATH X"}),
+         dos_lines({"   ", "PATH X", "PWTUNE 5"})},
         {"last line without its end, Ctrl-Z ends the text", "ECHO\r\nPATH X\x1AREM PWTUNE",
          dos_lines({"ECHO", "PATH X", "PWTUNE 5"})},
     };
@@ -84,7 +56,7 @@ TEST(PwbootRewriting, WorkedExamplesAndEdgeCases) {
         SCOPED_TRACE(row.name);
         TempDirectory directory;
         write_file(directory / "AUTOEXEC.BAT", row.boot_file);
-        Installed installed = install(directory, {"C:", "5"});
+        PwbootRun installed = install(directory, {"C:", "5"});
         EXPECT_EQ(installed.exit_status, 0);
         EXPECT_EQ(installed.temporary, row.expected);
         EXPECT_EQ(read_file(directory / "AUTOEXEC.BAT"), row.boot_file);
@@ -96,7 +68,7 @@ TEST(PwbootRewriting, WithoutABootFileTheCommandStandsAlone) {
     for (auto tail : {std::vector<std::string>{"C:"}, std::vector<std::string>{"C:\\NOWHERE"},
                       std::vector<std::string>{"Q:", "7"}}) {
         SCOPED_TRACE(tail[0]);
-        Installed installed = install(directory, tail);
+        PwbootRun installed = install(directory, tail);
         EXPECT_EQ(installed.temporary, dos_lines({tail.size() > 1 ? "PWTUNE 7" : "PWTUNE"}));
         EXPECT_EQ(installed.screen.find("Unexpected error"), std::string::npos);
         fs::remove(directory / "PWTEMP.BAT");
@@ -115,7 +87,7 @@ TEST(PwbootRewriting, BootFileFoundWithoutRegardToCaseInADirectory) {
     TempDirectory directory;
     fs::create_directories(directory / "boot");
     write_file(directory / "boot" / "autoexec.bat", dos_lines({"PATH A"}));
-    Installed installed = install(directory, {"c:\\boot", "150"});
+    PwbootRun installed = install(directory, {"c:\\boot", "150"});
     EXPECT_EQ(installed.temporary, dos_lines({"PATH A", "PWTUNE 150"}));
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/memory_file_system.h"
@@ -24,6 +25,8 @@ inline int raised_code(const std::function<void()>& action) {
     return 0;
 }
 
+using Lines = std::vector<std::string>;
+
 class FileTest : public ::testing::Test {
   protected:
     FileTest() {
@@ -35,6 +38,15 @@ class FileTest : public ::testing::Test {
         auto files = std::make_unique<host::MemoryFileSystem>();
         disk = files.get();
         host.files = std::move(files);
+    }
+    // Every line of a file holding `bytes`, read while at_end says there is more.
+    Lines lines_of(const std::string& bytes, host::FileKind kind = host::FileKind::normal) {
+        disk->put_file("C:\\IN.TXT", bytes, kind);
+        open_file("I", 1, "in.txt");
+        Lines lines;
+        while (!at_end(1)) lines.push_back(read_line(1));
+        close_all();
+        return lines;
     }
     ~FileTest() override {
         // Each failing close frees its channel, so this ends.

@@ -10,21 +10,10 @@ namespace pw {
 namespace {
 
 using host::FileCall;
+using testing::Lines;
 using testing::raised_code;
-using Lines = std::vector<std::string>;
 
-class ReadFile : public testing::FileTest {
-  protected:
-    // Every line of a file holding `bytes`, read while at_end says there is more.
-    Lines lines_of(const std::string& bytes, host::FileKind kind = host::FileKind::normal) {
-        disk->put_file("C:\\IN.TXT", bytes, kind);
-        open_file("I", 1, "in.txt");
-        Lines lines;
-        while (!at_end(1)) lines.push_back(read_line(1));
-        close_all();
-        return lines;
-    }
-};
+class ReadFile : public testing::FileTest {};
 
 struct ReadRow {
     const char* boundary;
