@@ -390,8 +390,9 @@ void write_line(Integer channel, std::string_view text) {
     if (!open.device && open.capacity - open.position >= text.size() + line_end.size()) {
         // The whole line fits in the buffer: no write-out can come between its bytes.
         char* end = open.buffer.data() + open.position;
-        end = std::copy(text.begin(), text.end(), end);
-        std::copy(line_end.begin(), line_end.end(), end);
+        if (!text.empty()) std::memcpy(end, text.data(), text.size());
+        end[text.size()] = carriage_return;
+        end[text.size() + 1] = line_feed;
         open.position += text.size() + line_end.size();
         g_selected = 0;
         return;

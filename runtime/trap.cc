@@ -167,7 +167,8 @@ Statement::Statement(Kind kind, Condition condition, std::shared_ptr<const State
       line_(line) {}
 
 Statement Statement::If(Condition condition, Statements then_branch) {
-    return If(std::move(condition), std::move(then_branch), Statements{});
+    return Statement(Kind::conditional, std::move(condition),
+                     std::make_shared<const Statements>(std::move(then_branch)), nullptr, 0);
 }
 
 Statement Statement::If(Condition condition, Statements then_branch, Statements else_branch) {
@@ -206,7 +207,7 @@ void Statement::run_compound() const {
     if (kind_ == Kind::conditional) {
         if (holds(condition_))
             first_->run();
-        else
+        else if (second_)
             second_->run();
         return;
     }

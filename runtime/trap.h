@@ -64,7 +64,7 @@ private:
     std::function<void()> simple_;
     Condition condition_;
     std::shared_ptr<const Statements> first_;   // then branch, or loop body
-    std::shared_ptr<const Statements> second_;  // else branch
+    std::shared_ptr<const Statements> second_;  // else branch; none for an If without one
     int line_;
 };
 
