@@ -18,16 +18,25 @@ constexpr int stage_opening_boot_file = 1;
 constexpr int stage_opening_temporary_file = 3;
 constexpr int stage_rewriting = 99;
 
+char capital(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Whether the line, converted to capitals, contains the word (itself in capitals): the same
 // as finding the word in upper_text of the line, without building that copy for every line.
+// Most places hold neither form of the word's first letter, and are passed over on that test.
 bool mentions(const pw::String& line, std::string_view word) {
-    auto capital = [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    };
+    if (word.empty()) return true;
     if (word.size() > line.size()) return false;
-    for (std::size_t at = 0; at + word.size() <= line.size(); ++at) {
+    const char first = word[0];
+    const char first_small =
+        first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+    const char* const text = line.data();
+    const std::size_t last_start = line.size() - word.size();
+    for (std::size_t at = 0; at <= last_start; ++at) {
+        if (text[at] != first && text[at] != first_small) continue;
         std::size_t matched = 0;
-        while (matched < word.size() && capital(line[at + matched]) == word[matched]) ++matched;
+        while (matched < word.size() && capital(text[at + matched]) == word[matched]) ++matched;
         if (matched == word.size()) return true;
     }
     return false;
@@ -81,7 +90,7 @@ bool Installer::more_lines() {
 }
 
 void Installer::read_boot_line() {
-    pw::assign_text(line, pw::read_line(boot_channel));
+    pw::read_line_into(boot_channel, line);
 }
 
 void Installer::write_command() {
@@ -126,13 +135,13 @@ void Installer::reference_pass() {
 void Installer::path_pass() {
     Statements{
         [this] { placed_flag = 0; },
-        Statement::While([this] { return more_lines(); },
-                         {
-                             [this] { read_boot_line(); },
-                             Statement::If([this] { return mentions(line, "PATH"); },
-                                           line_then_command(),
-                                           {[this] { copy_line_unless_empty(); }}),
-                         }),
+        Statement::While(
+            [this] { return more_lines(); },
+            {
+                [this] { read_boot_line(); },
+                Statement::If([this] { return mentions(line, "PATH"); }, line_then_command(),
+                              {[this] { copy_line_unless_empty(); }}),
+            }),
         [] { pw::return_local(); },
     }
         .run();
@@ -142,14 +151,14 @@ void Installer::second_line_pass() {
     Statements{
         [this] { line_counter = 0; },
         [this] { placed_flag = 0; },
-        Statement::While([this] { return more_lines(); },
-                         {
-                             [this] { read_boot_line(); },
-                             [this] { line_counter = line_counter + 1; },
-                             Statement::If([this] { return line_counter == 2; },
-                                           line_then_command(),
-                                           {[this] { copy_line_unless_empty(); }}),
-                         }),
+        Statement::While(
+            [this] { return more_lines(); },
+            {
+                [this] { read_boot_line(); },
+                [this] { line_counter = line_counter + 1; },
+                Statement::If([this] { return line_counter == 2; }, line_then_command(),
+                              {[this] { copy_line_unless_empty(); }}),
+            }),
         [] { pw::return_local(); },
     }
         .run();
@@ -157,11 +166,10 @@ void Installer::second_line_pass() {
 
 void Installer::append_pass() {
     Statements{
-        Statement::While([this] { return more_lines(); },
-                         {
-                             [this] { read_boot_line(); },
-                             [this] { copy_line_unless_empty(); },
-                         }),
+        Statement::While([this] { return more_lines(); }, {
+                                                              [this] { read_boot_line(); },
+                                                              [this] { copy_line_unless_empty(); },
+                                                          }),
         [this] { write_command(); },
         [] { pw::return_local(); },
     }

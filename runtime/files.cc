@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -208,6 +209,52 @@ void put_back(Channel& channel) {
     --channel.position;
 }
 
+// Whether next_byte would hand out a byte of the buffer without reading: the common answer
+// of at_end, given without taking the byte and putting it back.
+bool has_buffered_byte(const Channel& channel) {
+    return channel.more_data && channel.position < channel.fill &&
+           (channel.device || channel.buffer[channel.position] != end_of_text);
+}
+
+// Copies a few bytes with fixed-size moves, the usual length of a line, and hands longer
+// runs to memcpy: a call for 10 bytes costs more than the copy.
+inline void copy_bytes(char* to, const char* from, std::size_t count) {
+    constexpr std::size_t word = sizeof(std::uint64_t);
+    constexpr std::size_t half = sizeof(std::uint32_t);
+    if (count > 2 * word) {
+        std::memcpy(to, from, count);
+    } else if (count >= word) {  // two words, overlapping when fewer than 16 bytes
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, word);
+        std::memcpy(&tail, from + count - word, word);
+        std::memcpy(to, &head, word);
+        std::memcpy(to + count - word, &tail, word);
+    } else if (count >= half) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, half);
+        std::memcpy(&tail, from + count - half, half);
+        std::memcpy(to, &head, half);
+        std::memcpy(to + count - half, &tail, half);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+    }
+}
+
+// variable = text, keeping the variable's storage when the text fits in it. Lines next to
+// each other differ in length by a few bytes: the string grows by them one at a time, which
+// costs less than a general resize or assign.
+void assign_short(String& variable, std::string_view text) {
+    if (text.size() > variable.capacity()) {
+        variable.assign(text);
+        return;
+    }
+    if (text.size() <= variable.size())
+        variable.resize(text.size());
+    else
+        while (variable.size() < text.size()) variable.push_back('\0');
+    copy_bytes(variable.data(), text.data(), text.size());
+}
+
 struct WriteOutcome {
     int code = 0;               // 0: written
     bool channel_lost = false;  // a short write: the channel is closed and freed
@@ -310,6 +357,31 @@ void join_piece(String& line, String& piece) {
     line += piece;
     piece.clear();
 }
+
+// A line read byte by byte: any line that take_buffered_line leaves.
+String read_line_bytewise(Channel& open) {
+    int byte = next_byte(open);
+    if (byte == end_of_file) raise_error(error::input_past_end);
+
+    String line;
+    String piece;
+    bool after_line_feed = false;  // LF CR does not end a line
+    for (; byte != end_of_file; byte = next_byte(open)) {
+        if (byte == carriage_return && !after_line_feed) {
+            if (!open.device) {
+                int next = next_byte(open);
+                if (next != end_of_file && next != line_feed) put_back(open);
+            }
+            break;
+        }
+        if (byte == null_byte) continue;  // dropped, as if it were not there
+        after_line_feed = byte == line_feed;
+        if (piece.size() == line_piece_length) join_piece(line, piece);
+        piece += static_cast<char>(byte);
+    }
+    join_piece(line, piece);
+    return line;
+}
 }  // namespace
 
 void open_file(std::string_view mode_text, Integer channel, std::string_view name,
@@ -344,6 +416,10 @@ void open_file(std::string_view mode_text, Integer channel, std::string_view nam
 Integer at_end(Integer channel) {
     Channel& open = open_channel(channel);
     if (open.mode != Mode::input) raise_error(error::bad_file_mode);
+    if (has_buffered_byte(open)) {
+        g_selected = 0;
+        return 0;
+    }
     g_selected = channel;
     int byte = next_byte(open);
     if (byte != end_of_file) put_back(open);
@@ -352,35 +428,22 @@ Integer at_end(Integer channel) {
 }
 
 String read_line(Integer channel) {
+    String line;
+    read_line_into(channel, line);
+    return line;
+}
+
+void read_line_into(Integer channel, String& variable) {
     Channel& open = open_channel(channel);
     if (open.mode != Mode::input) raise_error(error::input_past_end);
     g_selected = channel;
     if (std::string_view buffered; take_buffered_line(open, buffered)) {
         g_selected = 0;
-        return String(buffered);
+        assign_short(variable, buffered);
+        return;
     }
-    int byte = next_byte(open);
-    if (byte == end_of_file) raise_error(error::input_past_end);
-
-    String line;
-    String piece;
-    bool after_line_feed = false;  // LF CR does not end a line
-    for (; byte != end_of_file; byte = next_byte(open)) {
-        if (byte == carriage_return && !after_line_feed) {
-            if (!open.device) {
-                int next = next_byte(open);
-                if (next != end_of_file && next != line_feed) put_back(open);
-            }
-            break;
-        }
-        if (byte == null_byte) continue;  // dropped, as if it were not there
-        after_line_feed = byte == line_feed;
-        if (piece.size() == line_piece_length) join_piece(line, piece);
-        piece += static_cast<char>(byte);
-    }
-    join_piece(line, piece);
+    variable = read_line_bytewise(open);
     g_selected = 0;
-    return line;
 }
 
 void write_line(Integer channel, std::string_view text) {
@@ -390,7 +453,7 @@ void write_line(Integer channel, std::string_view text) {
     if (!open.device && open.capacity - open.position >= text.size() + line_end.size()) {
         // The whole line fits in the buffer: no write-out can come between its bytes.
         char* end = open.buffer.data() + open.position;
-        if (!text.empty()) std::memcpy(end, text.data(), text.size());
+        copy_bytes(end, text.data(), text.size());
         end[text.size()] = carriage_return;
         end[text.size() + 1] = line_feed;
         open.position += text.size() + line_end.size();

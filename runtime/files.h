@@ -30,6 +30,9 @@ Integer at_end(Integer channel);
 
 // The next line of the input channel without its line end.
 String read_line(Integer channel);
+// The same as assign_text(variable, read_line(channel)), reusing the variable's storage; the
+// variable keeps its text when the read fails.
+void read_line_into(Integer channel, String& variable);
 
 // Appends the text and CR LF to the output channel.
 void write_line(Integer channel, std::string_view text);

@@ -28,13 +28,8 @@ struct TrapState {
     int running_sequences = 0;
 };
 
-// The statement running innermost, and through it those around it: each one's scope lives on
-// the stack while it runs.
-struct RunningLine {
-    int line;
-    const RunningLine* outer;
-};
-const RunningLine* g_innermost_line = nullptr;
+// The line of the statement running innermost, 0 outside every statement.
+int g_innermost_line = 0;
 
 TrapState g_trap_state;
 
@@ -59,7 +54,7 @@ class Hook final : public TrapHook {
         run_handler();
         raise_error(error::no_line_number);
     }
-    int current_line() const override { return g_innermost_line ? g_innermost_line->line : 0; }
+    int current_line() const override { return g_innermost_line; }
 };
 
 Hook g_hook;
@@ -88,17 +83,16 @@ class Running {
     ~Running() { --state().running_sequences; }
 };
 
+// Makes a statement's line the innermost while it runs, and the outer one's again after.
 class LineScope {
   public:
-    explicit LineScope(int line) : running_{line, g_innermost_line} {
-        g_innermost_line = &running_;
-    }
-    ~LineScope() { g_innermost_line = running_.outer; }
+    explicit LineScope(int line) : outer_(g_innermost_line) { g_innermost_line = line; }
+    ~LineScope() { g_innermost_line = outer_; }
     LineScope(const LineScope&) = delete;
     LineScope& operator=(const LineScope&) = delete;
 
   private:
-    RunningLine running_;
+    int outer_;
 };
 }  // namespace
 
@@ -155,12 +149,21 @@ void return_local() {
     throw LocalReturn{level};
 }
 
-Statement::Statement(std::function<void()> simple, int line)
-    : kind_(Kind::simple), simple_(std::move(simple)), line_(line) {}
+namespace {
+// What a statement holds in the part its kind does not use.
+void does_nothing() {}
+bool holds_always() {
+    return true;
+}
+}  // namespace
+
+Statement::Statement(Action simple, int line)
+    : kind_(Kind::simple), simple_(std::move(simple)), condition_(holds_always), line_(line) {}
 
 Statement::Statement(Kind kind, Condition condition, std::shared_ptr<const Statements> first,
                      std::shared_ptr<const Statements> second, int line)
     : kind_(kind),
+      simple_(does_nothing),
       condition_(std::move(condition)),
       first_(std::move(first)),
       second_(std::move(second)),

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "runtime/number.h"
+#include "runtime/small_function.h"
 
 namespace pw {
 
 using Handler = std::function<void()>;
-using Condition = std::function<bool()>;
+using Action = SmallFunction<void>;
+using Condition = SmallFunction<bool>;
 
 // Arms the handler, replacing any armed one; an empty handler disarms it, and disarming while
 // a failure is being handled reports that failure at once and ends the program.
@@ -40,19 +42,19 @@ void call_local(const std::function<void()>& subroutine);
 class Statements;
 
 class Statement {
-public:
-    Statement(std::function<void()> simple, int line = 0);
+  public:
+    Statement(Action simple, int line = 0);
     // Any parameterless callable is a simple statement, so a sequence can list lambdas.
     template <typename Simple>
-        requires std::is_invocable_r_v<void, Simple&> &&
-                 (!std::is_same_v<std::remove_cvref_t<Simple>, Statement>)
-    Statement(Simple&& simple, int line = 0)
-        : Statement(std::function<void()>(std::forward<Simple>(simple)), line) {}
+    requires std::is_invocable_r_v<void, Simple&> &&
+        (!std::is_same_v<std::remove_cvref_t<Simple>, Statement>)Statement(Simple&& simple,
+                                                                           int line = 0)
+        : Statement(Action(std::forward<Simple>(simple)), line) {}
     static Statement If(Condition condition, Statements then_branch);
     static Statement If(Condition condition, Statements then_branch, Statements else_branch);
     static Statement While(Condition test, Statements body);
 
-private:
+  private:
     friend class Statements;
     enum class Kind { simple, conditional, loop };
     Statement(Kind kind, Condition condition, std::shared_ptr<const Statements> first,
@@ -61,15 +63,15 @@ private:
     void run_compound() const;  // an If or a While
 
     Kind kind_;
-    std::function<void()> simple_;
-    Condition condition_;
+    Action simple_;                             // does nothing in an If or a While
+    Condition condition_;                       // holds in a simple statement
     std::shared_ptr<const Statements> first_;   // then branch, or loop body
     std::shared_ptr<const Statements> second_;  // else branch; none for an If without one
     int line_;
 };
 
 class Statements {
-public:
+  public:
     Statements(std::initializer_list<Statement> statements) : statements_(statements) {}
     // Runs the sequence. A trapped failure in one of its statements runs the handler, and the
     // sequence goes on after that statement once the handler resumes.
@@ -79,7 +81,7 @@ public:
     // go ("No line number in ").
     void run_as_program() const;
 
-private:
+  private:
     void run_from(bool is_program) const;
     std::vector<Statement> statements_;
 };
