@@ -83,16 +83,17 @@ class Running {
     ~Running() { --state().running_sequences; }
 };
 
-// Makes a statement's line the innermost while it runs, and the outer one's again after.
-class LineScope {
+// Puts back the innermost line of the time a sequence started, however the sequence ends.
+class InnermostLineKept {
   public:
-    explicit LineScope(int line) : outer_(g_innermost_line) { g_innermost_line = line; }
-    ~LineScope() { g_innermost_line = outer_; }
-    LineScope(const LineScope&) = delete;
-    LineScope& operator=(const LineScope&) = delete;
+    InnermostLineKept() : kept_(g_innermost_line) {}
+    ~InnermostLineKept() { g_innermost_line = kept_; }
+    InnermostLineKept(const InnermostLineKept&) = delete;
+    InnermostLineKept& operator=(const InnermostLineKept&) = delete;
+    int line() const { return kept_; }
 
   private:
-    int outer_;
+    int kept_;
 };
 }  // namespace
 
@@ -185,36 +186,65 @@ Statement Statement::While(Condition test, Statements body) {
                      std::make_shared<const Statements>(std::move(body)), nullptr, 0);
 }
 
-namespace {
-// Evaluates a condition; a trapped failure in it resumes as if it held.
-bool holds(const Condition& condition) {
-    try {
-        return condition();
-    } catch (const TrappedFailure&) {
-        run_handler();
-        return true;
-    }
-}
-}  // namespace
-
-void Statement::run() const {
-    LineScope line(line_);
-    // Most statements are simple: they go straight to their action.
-    if (kind_ == Kind::simple)
-        simple_();
-    else
-        run_compound();
+Statements::Statements(std::initializer_list<Statement> statements) {
+    for (const Statement& statement : statements) add(statement);
+    if (statements.size() > 0 && statements.end()[-1].kind_ == Statement::Kind::simple)
+        steps_.back().ends_program = true;
 }
 
-void Statement::run_compound() const {
-    if (kind_ == Kind::conditional) {
-        if (holds(condition_))
-            first_->run();
-        else if (second_)
-            second_->run();
-        return;
+void Statements::add(const Statement& statement) {
+    std::size_t at = steps_.size();
+    Step step{statement.kind_ != Statement::Kind::simple,
+              statement.kind_ == Statement::Kind::simple,
+              false,
+              statement.simple_,
+              statement.condition_,
+              statement.line_,
+              statement.line_,
+              at + 1,
+              at + 1};
+    steps_.push_back(std::move(step));
+    switch (statement.kind_) {
+        case Statement::Kind::simple:
+            return;
+        case Statement::Kind::conditional: {
+            // The test, the then branch, the else branch, and the step after the If.
+            std::size_t then_size = statement.first_->steps_.size();
+            std::size_t else_size = statement.second_ ? statement.second_->steps_.size() : 0;
+            std::size_t after = at + 1 + then_size + else_size;
+            steps_[at].next = then_size > 0 ? at + 1 : after;
+            steps_[at].otherwise = else_size > 0 ? at + 1 + then_size : after;
+            add_branch(*statement.first_, statement.line_, after);
+            if (statement.second_) add_branch(*statement.second_, statement.line_, after);
+            return;
+        }
+        case Statement::Kind::loop: {
+            // The test, the body going back to the test, and the step after the While.
+            std::size_t body_size = statement.first_->steps_.size();
+            std::size_t after = at + 1 + body_size;
+            steps_[at].next = body_size > 0 ? at + 1 : at;  // an empty body: test again
+            steps_[at].otherwise = after;
+            add_branch(*statement.first_, statement.line_, at);
+            return;
+        }
     }
-    while (holds(condition_)) first_->run();
+}
+
+// Lays out a branch's steps here; its end leads on to `after`. Its own statements run their
+// handler inside the compound statement, and none of them is the last of a program.
+void Statements::add_branch(const Statements& branch, int compound_line, std::size_t after) {
+    std::size_t base = steps_.size();
+    std::size_t branch_end = branch.steps_.size();
+    auto placed = [&](std::size_t index) { return index == branch_end ? after : base + index; };
+    for (const Step& inner : branch.steps_) {
+        Step step = inner;
+        if (step.outermost) step.handler_line = compound_line;
+        step.outermost = false;
+        step.ends_program = false;
+        step.next = placed(step.next);
+        step.otherwise = placed(step.otherwise);
+        steps_.push_back(std::move(step));
+    }
 }
 
 void Statements::run() const {
@@ -224,15 +254,29 @@ void Statements::run_as_program() const {
     run_from(true);
 }
 
+// A trapped failure in a simple step, or in a test, runs the handler and resumes at the
+// step's next one: after the statement, or into the branch taken when the condition holds.
 void Statements::run_from(bool is_program) const {
     Running running;
-    const Statement* last = statements_.data() + statements_.size();
-    for (const Statement* statement = statements_.data(); statement != last; ++statement) {
+    const InnermostLineKept entry;
+    const Step* const steps = steps_.data();
+    const std::size_t end = steps_.size();
+    std::size_t at = 0;
+    while (at != end) {
+        const Step& step = steps[at];
+        g_innermost_line = step.line;
         try {
-            statement->run();
+            if (step.is_test) {
+                at = step.condition() ? step.next : step.otherwise;
+            } else {
+                step.action();
+                at = step.next;
+            }
         } catch (const TrappedFailure&) {
+            g_innermost_line = step.outermost ? entry.line() : step.handler_line;
             run_handler();
-            if (is_program && statement + 1 == last) raise_error(error::no_line_number);
+            if (is_program && step.ends_program) raise_error(error::no_line_number);
+            at = step.next;
         }
     }
 }
