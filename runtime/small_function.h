@@ -16,9 +16,9 @@ template <typename Result>
 class SmallFunction {
   public:
     template <typename Callable>
-    requires std::is_invocable_r_v < Result, std::decay_t<Callable>
-    & > &&(!std::is_same_v<std::remove_cvref_t<Callable>, SmallFunction>)
-            SmallFunction(Callable&& callable) {
+        requires std::is_invocable_r_v<Result, std::decay_t<Callable>&> &&
+                 (!std::is_same_v<std::remove_cvref_t<Callable>, SmallFunction>)
+    SmallFunction(Callable&& callable) {
         using Stored = std::decay_t<Callable>;
         if constexpr (kept_in_place<Stored>) {
             ::new (static_cast<void*>(storage_)) Stored(std::forward<Callable>(callable));
@@ -44,6 +44,7 @@ class SmallFunction {
         else
             copy_storage(other);
     }
+    // A moved-from SmallFunction may only be destroyed or assigned to.
     SmallFunction(SmallFunction&& other) noexcept
         : invoke_(other.invoke_), clone_(other.clone_), destroy_(other.destroy_) {
         copy_storage(other);  // takes over a heap callable's pointer, too
