@@ -103,6 +103,12 @@ void Machine8086::Engine::fail(CallOutcome outcome, std::uint8_t interrupt_numbe
 }
 
 unsigned Machine8086::Engine::access(u32 address, u32* value, unsigned type) {
+    // Most accesses fetch or read one byte of backed memory: answered before anything else.
+    if ((type == (X86EMU_MEMIO_X | X86EMU_MEMIO_8) || type == (X86EMU_MEMIO_R | X86EMU_MEMIO_8)) &&
+        memory_.backed(address)) {
+        *value = *memory_.byte_at(address);
+        return 0;
+    }
     unsigned bytes = access_bytes(type & 0xFF);
     switch (type & ~0xFFu) {
         case X86EMU_MEMIO_I: {
