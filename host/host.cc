@@ -1,5 +1,4 @@
 #include "host/host.h"
-#include "host/write_all.h"
 
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "host/screen_settings.h"
 #include "host/settings.h"
 #include "host/signals.h"
+#include "host/write_all.h"
 
 namespace host {
 
@@ -21,7 +21,7 @@ namespace {
 Host* g_current = nullptr;
 
 class ProcessStandardOutput final : public StandardOutput {
-public:
+  public:
     ~ProcessStandardOutput() override { flush(); }
     void write(std::string_view bytes) override {
         if (buffer_.size() + bytes.size() > 4096) flush();
@@ -32,7 +32,7 @@ public:
         buffer_.clear();
     }
 
-private:
+  private:
     std::string buffer_;
 };
 
@@ -61,9 +61,15 @@ void Host::run_exit_actions() {
     if (standard_output) standard_output->flush();
 }
 
-Host& current() { return *g_current; }
-Host* current_or_null() { return g_current; }
-void set_current(Host* host) { g_current = host; }
+Host& current() {
+    return *g_current;
+}
+Host* current_or_null() {
+    return g_current;
+}
+void set_current(Host* host) {
+    g_current = host;
+}
 
 std::unique_ptr<Host> start_process(int argc, char** argv) {
     install_signal_handlers();  // before the console changes the terminal

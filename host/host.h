@@ -26,7 +26,7 @@ struct DosVersion {
 
 // Standard output as a byte stream (used when it is redirected, and for start-up texts).
 class StandardOutput {
-public:
+  public:
     virtual ~StandardOutput() = default;
     virtual void write(std::string_view bytes) = 0;
     virtual void flush() {}

@@ -31,7 +31,9 @@ void SimulatedCard::out(Port port, std::uint8_t value) {
     reads_since_trigger_ = 0;
 }
 
-HostPorts::~HostPorts() { ::close(fd_); }
+HostPorts::~HostPorts() {
+    ::close(fd_);
+}
 
 std::uint8_t HostPorts::in(Port port) {
     unsigned char value = floating_bus;
@@ -46,7 +48,9 @@ void HostPorts::out(Port port, std::uint8_t value) {
 LoggedPorts::LoggedPorts(std::unique_ptr<PortBus> inner, std::FILE* log)
     : inner_(std::move(inner)), log_(log) {}
 
-LoggedPorts::~LoggedPorts() { std::fclose(log_); }
+LoggedPorts::~LoggedPorts() {
+    std::fclose(log_);
+}
 
 std::uint8_t LoggedPorts::in(Port port) {
     std::uint8_t value = inner_->in(port);
@@ -59,7 +63,9 @@ void LoggedPorts::out(Port port, std::uint8_t value) {
     std::fprintf(log_, "OUT %04X %02X\n", port, value);
 }
 
-void LoggedPorts::flush() { std::fflush(log_); }
+void LoggedPorts::flush() {
+    std::fflush(log_);
+}
 
 namespace {
 constexpr const char* card_setting = "PW_CARD";
@@ -74,8 +80,8 @@ std::vector<int> parse_counts(const std::string& value, const std::string& list)
     std::size_t at = 0;
     while (true) {
         std::size_t comma = list.find(',', at);
-        std::string item = list.substr(at, comma == std::string::npos ? std::string::npos
-                                                                       : comma - at);
+        std::string item =
+            list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         if (item.empty() || item.size() > 3 ||
             item.find_first_not_of("0123456789") != std::string::npos)
             bad_card(value);

@@ -12,13 +12,13 @@ namespace host {
 
 using Port = std::uint16_t;
 
-inline constexpr Port card_trigger_port = 0x200;      // also 202h, the card's other address
+inline constexpr Port card_trigger_port = 0x200;  // also 202h, the card's other address
 inline constexpr Port card_trigger_port_alt = 0x202;
 inline constexpr Port card_status_port = 0x201;
-inline constexpr std::uint8_t floating_bus = 0xFF;    // what a port nobody answers reads
+inline constexpr std::uint8_t floating_bus = 0xFF;  // what a port nobody answers reads
 
 class PortBus {
-public:
+  public:
     virtual ~PortBus() = default;
     virtual std::uint8_t in(Port port) = 0;
     virtual void out(Port port, std::uint8_t value) = 0;
@@ -26,7 +26,7 @@ public:
 
 // No card: every read gives FFh, writes go nowhere.
 class NoCard final : public PortBus {
-public:
+  public:
     std::uint8_t in(Port) override { return floating_bus; }
     void out(Port, std::uint8_t) override {}
 };
@@ -35,7 +35,7 @@ public:
 // (starting over after the last); port 201h then reads FFh on the first N - 1 reads and FEh
 // from the N-th on. Before the first trigger it reads FEh.
 class SimulatedCard final : public PortBus {
-public:
+  public:
     static constexpr int default_count = 48;
     explicit SimulatedCard(Port trigger_port = card_trigger_port,
                            std::vector<int> counts = {default_count});
@@ -47,7 +47,7 @@ public:
     std::uint8_t setting() const { return setting_; }
     int triggers() const { return triggers_; }
 
-private:
+  private:
     Port trigger_port_;
     std::vector<int> counts_;
     std::size_t next_count_ = 0;
@@ -59,26 +59,26 @@ private:
 
 // The computer's real ports through /dev/port.
 class HostPorts final : public PortBus {
-public:
+  public:
     explicit HostPorts(int fd) : fd_(fd) {}
     ~HostPorts() override;
     std::uint8_t in(Port port) override;
     void out(Port port, std::uint8_t value) override;
 
-private:
+  private:
     int fd_;
 };
 
 // Passes every access on and appends it to a log as "OUT 0200 01" or "IN 0201 FE".
 class LoggedPorts final : public PortBus {
-public:
+  public:
     LoggedPorts(std::unique_ptr<PortBus> inner, std::FILE* log);
     ~LoggedPorts() override;
     std::uint8_t in(Port port) override;
     void out(Port port, std::uint8_t value) override;
     void flush();
 
-private:
+  private:
     std::unique_ptr<PortBus> inner_;
     std::FILE* log_;
 };

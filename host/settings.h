@@ -10,12 +10,12 @@
 namespace host {
 
 class SettingError : public std::runtime_error {
-public:
+  public:
     SettingError(std::string name, const std::string& problem)
         : std::runtime_error(name + ": " + problem), name_(std::move(name)) {}
     const std::string& name() const { return name_; }
 
-private:
+  private:
     std::string name_;
 };
 

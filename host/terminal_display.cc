@@ -1,5 +1,4 @@
 #include "host/terminal_display.h"
-#include "host/write_all.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +13,7 @@
 
 #include "host/cp437.h"
 #include "host/terminal_restore.h"
+#include "host/write_all.h"
 
 namespace host {
 

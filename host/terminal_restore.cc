@@ -1,5 +1,4 @@
 #include "host/terminal_restore.h"
-#include "host/write_all.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+
+#include "host/write_all.h"
 
 namespace host {
 

@@ -135,13 +135,13 @@ void Installer::reference_pass() {
 void Installer::path_pass() {
     Statements{
         [this] { placed_flag = 0; },
-        Statement::While([this] { return more_lines(); },
-                         {
-                             [this] { read_boot_line(); },
-                             Statement::If([this] { return mentions(line, "PATH"); },
-                                           line_then_command(),
-                                           {[this] { copy_line_unless_empty(); }}),
-                         }),
+        Statement::While(
+            [this] { return more_lines(); },
+            {
+                [this] { read_boot_line(); },
+                Statement::If([this] { return mentions(line, "PATH"); }, line_then_command(),
+                              {[this] { copy_line_unless_empty(); }}),
+            }),
         [] { pw::return_local(); },
     }
         .run();
@@ -151,14 +151,14 @@ void Installer::second_line_pass() {
     Statements{
         [this] { line_counter = 0; },
         [this] { placed_flag = 0; },
-        Statement::While([this] { return more_lines(); },
-                         {
-                             [this] { read_boot_line(); },
-                             [this] { line_counter = line_counter + 1; },
-                             Statement::If([this] { return line_counter == 2; },
-                                           line_then_command(),
-                                           {[this] { copy_line_unless_empty(); }}),
-                         }),
+        Statement::While(
+            [this] { return more_lines(); },
+            {
+                [this] { read_boot_line(); },
+                [this] { line_counter = line_counter + 1; },
+                Statement::If([this] { return line_counter == 2; }, line_then_command(),
+                              {[this] { copy_line_unless_empty(); }}),
+            }),
         [] { pw::return_local(); },
     }
         .run();
@@ -166,11 +166,10 @@ void Installer::second_line_pass() {
 
 void Installer::append_pass() {
     Statements{
-        Statement::While([this] { return more_lines(); },
-                         {
-                             [this] { read_boot_line(); },
-                             [this] { copy_line_unless_empty(); },
-                         }),
+        Statement::While([this] { return more_lines(); }, {
+                                                              [this] { read_boot_line(); },
+                                                              [this] { copy_line_unless_empty(); },
+                                                          }),
         [this] { write_command(); },
         [] { pw::return_local(); },
     }

@@ -1,6 +1,6 @@
+#include "installer/printing.h"
 #include "installer/pwboot.h"
 #include "installer/screen_texts.h"
-#include "installer/printing.h"
 #include "runtime/console.h"
 #include "runtime/trap.h"
 

@@ -7,7 +7,11 @@
 
 namespace pwboot {
 
-inline void print(std::string_view text) { pw::print_text(text, false); }
-inline void print_line(std::string_view text) { pw::print_text(text, true); }
+inline void print(std::string_view text) {
+    pw::print_text(text, false);
+}
+inline void print_line(std::string_view text) {
+    pw::print_text(text, true);
+}
 
 }  // namespace pwboot

@@ -1,8 +1,8 @@
 #include "installer/pwboot.h"
 
+#include "installer/printing.h"
 #include "installer/screen_texts.h"
 #include "runtime/command_tail.h"
-#include "installer/printing.h"
 #include "runtime/console.h"
 #include "runtime/number_text.h"
 #include "runtime/trap.h"
@@ -20,12 +20,9 @@ void run() {
 
 void Installer::run() {
     Statements{
-        [this] { parse_command_tail(); },
-        [this] { information_screen(); },
-        [this] { consent_loop(); },
-        [this] { confirmation_screen(); },
-        [this] { rewrite_boot_file(); },
-        [this] { final_prompt(); },
+        [this] { parse_command_tail(); }, [this] { information_screen(); },
+        [this] { consent_loop(); },       [this] { confirmation_screen(); },
+        [this] { rewrite_boot_file(); },  [this] { final_prompt(); },
     }
         .run_as_program();
 }
@@ -35,8 +32,7 @@ void Installer::parse_command_tail() {
     tail = pw::join_text(pw::command_tail(), " ");
     if (pw::text_length(tail) < 2) usage_message();
     blank_position = pw::find_text(tail, " ");
-    boot_directory =
-        pw::upper_text(pw::join_text(pw::left_text(tail, blank_position - 1), "\\"));
+    boot_directory = pw::upper_text(pw::join_text(pw::left_text(tail, blank_position - 1), "\\"));
     rest = pw::trim_left(pw::mid_text(tail, pw::text_length(boot_directory), 32767));
     if (!rest.empty()) setting_argument = pw::parse_number(rest);
     no_boot_file_flag = 0;

@@ -1,6 +1,6 @@
+#include "installer/printing.h"
 #include "installer/pwboot.h"
 #include "installer/screen_texts.h"
-#include "installer/printing.h"
 #include "runtime/console.h"
 #include "runtime/trap.h"
 
@@ -58,7 +58,8 @@ void Installer::horizontal_run() {
 }
 
 void Installer::locate_in_frame(int rows, int columns) {
-    pw::locate(pw::round_to_integer(frame_row + rows), pw::round_to_integer(frame_column + columns));
+    pw::locate(pw::round_to_integer(frame_row + rows),
+               pw::round_to_integer(frame_column + columns));
 }
 
 void Installer::information_screen() {

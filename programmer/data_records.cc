@@ -33,10 +33,14 @@ constexpr DataRecord records[] = {
     {985, " &HCA, &H02, &H00  "},
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 }  // namespace
 
-std::span<const DataRecord> program_records() { return records; }
+std::span<const DataRecord> program_records() {
+    return records;
+}
 
 void RecordReader::position(std::uint16_t label) {
     record_ = 0;

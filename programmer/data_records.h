@@ -22,7 +22,7 @@ inline constexpr std::uint16_t probe_records = 965;
 std::span<const DataRecord> program_records();
 
 class RecordReader {
-public:
+  public:
     explicit RecordReader(std::span<const DataRecord> records) : records_(records) {}
 
     // Moves to the first record whose label is at or above the given one (unsigned compare).
@@ -31,7 +31,7 @@ public:
     // an item is followed by anything but a comma or the end of its record.
     pw::Number read_number();
 
-private:
+  private:
     std::span<const DataRecord> records_;
     std::size_t record_ = 0;  // index of the record being read; records_.size() at the end
     std::size_t place_ = 0;   // byte offset in its text
@@ -41,7 +41,11 @@ private:
 RecordReader& program_reader();
 
 // Positions the program's reader at a label, and reads its next item.
-inline void restore_data(std::uint16_t label) { program_reader().position(label); }
-inline pw::Number read_data() { return program_reader().read_number(); }
+inline void restore_data(std::uint16_t label) {
+    program_reader().position(label);
+}
+inline pw::Number read_data() {
+    return program_reader().read_number();
+}
 
 }  // namespace pwtune

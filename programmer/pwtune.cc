@@ -29,12 +29,17 @@ constexpr std::string_view label_forced = "     Force Set is";
 constexpr std::string_view label_measured = "       Setting is";
 constexpr std::string_view setting_padding = "      ";
 
-void print(std::string_view text) { pw::print_text(text, false); }
-void print_line(std::string_view text) { pw::print_text(text, true); }
+void print(std::string_view text) {
+    pw::print_text(text, false);
+}
+void print_line(std::string_view text) {
+    pw::print_text(text, true);
+}
 
 pw::String border(pw::Integer left, pw::Integer right) {
     pw::String line = pw::char_text(left);
-    for (int i = 0; i < frame_inside; ++i) line = pw::join_text(line, pw::char_text(box_horizontal));
+    for (int i = 0; i < frame_inside; ++i)
+        line = pw::join_text(line, pw::char_text(box_horizontal));
     return pw::join_text(line, pw::char_text(right));
 }
 
@@ -96,14 +101,18 @@ void Programmer::take_command_tail() {
     if (tail_value == tail_value_150k) flag_150k = 1;
 }
 
-void Programmer::top_border() { print_line(border(box_top_left, box_top_right)); }
+void Programmer::top_border() {
+    print_line(border(box_top_left, box_top_right));
+}
 
 void Programmer::title_lines() {
     framed_line(maker_title);
     framed_line(product_title);
 }
 
-void Programmer::missing_card_line() { framed_line(missing_card); }
+void Programmer::missing_card_line() {
+    framed_line(missing_card);
+}
 
 void Programmer::result_line() {
     print(pw::char_text(box_vertical));
@@ -113,14 +122,16 @@ void Programmer::result_line() {
         print(label_forced);
     else
         print(label_measured);
-    card_setting = selection.select_and_write(probe.probe_count, force_value, flag_150k,
-                                              trigger_offset);
+    card_setting =
+        selection.select_and_write(probe.probe_count, force_value, flag_150k, trigger_offset);
     pw::print_number(card_setting, false);
     if (card_setting < 10) print(" ");
     print(setting_padding);
     print_line(pw::char_text(box_vertical));
 }
 
-void Programmer::bottom_border() { print_line(border(box_bottom_left, box_bottom_right)); }
+void Programmer::bottom_border() {
+    print_line(border(box_bottom_left, box_bottom_right));
+}
 
 }  // namespace pwtune

@@ -17,8 +17,8 @@ struct SettingSelection {
     // Reads the threshold table, finds the measured setting, applies 150k mode and the limits
     // or the force setting, writes the setting byte once to the card port (200h + trigger
     // offset) and gives back the card setting.
-    pw::Number select_and_write(pw::Integer probe_sum, pw::Number force_value,
-                                pw::Number flag_150k, pw::Number trigger_offset);
+    pw::Number select_and_write(pw::Integer probe_sum, pw::Number force_value, pw::Number flag_150k,
+                                pw::Number trigger_offset);
 };
 
 }  // namespace pwtune

@@ -27,12 +27,22 @@ FailurePoint FailurePoint::from(const SourcePlace& where) {
     return FailurePoint{hash_file_name(where.file), static_cast<std::uint16_t>(where.line)};
 }
 
-const Failure& last_failure() { return g_last_failure; }
-int error_code_value() { return g_last_failure.code; }
-void set_error_code(int code) { g_last_failure.code = code; }
+const Failure& last_failure() {
+    return g_last_failure;
+}
+int error_code_value() {
+    return g_last_failure.code;
+}
+void set_error_code(int code) {
+    g_last_failure.code = code;
+}
 
-void set_trap_hook(TrapHook* hook) { g_trap_hook = hook; }
-TrapHook* trap_hook() { return g_trap_hook; }
+void set_trap_hook(TrapHook* hook) {
+    g_trap_hook = hook;
+}
+TrapHook* trap_hook() {
+    return g_trap_hook;
+}
 
 void raise_error(int code, SourcePlace where) {
     Failure failure;

@@ -47,7 +47,9 @@ inline constexpr int stop = 258;
 inline constexpr int out_of_stack_space = 259;
 inline constexpr int no_line_number = 260;
 
-inline constexpr bool is_trappable(int code) { return code >= 1 && code <= 255; }
+inline constexpr bool is_trappable(int code) {
+    return code >= 1 && code <= 255;
+}
 }  // namespace error
 
 // The place in the source of a call, filled in by the compiler where the call stands (what
@@ -96,7 +98,7 @@ void set_error_code(int code);
 // The error trapping plugs in here. `offer` either takes the failure (it does not return:
 // it unwinds to the handler) or returns to decline it.
 class TrapHook {
-public:
+  public:
     virtual ~TrapHook() = default;
     virtual void offer(const Failure& failure) = 0;
     // The line number recorded for a failure raised now (0 where statements carry none).

@@ -31,8 +31,7 @@ struct StartupLayerText {
     std::string_view reason;
 };
 inline constexpr StartupLayerText stack_overflow{"R6000", "- stack overflow"};
-inline constexpr StartupLayerText floating_point_not_loaded{"R6002",
-                                                            "- floating point not loaded"};
+inline constexpr StartupLayerText floating_point_not_loaded{"R6002", "- floating point not loaded"};
 inline constexpr StartupLayerText integer_divide_by_zero{"R6003", "- integer divide by 0"};
 inline constexpr StartupLayerText no_space_for_arguments{"R6008",
                                                          "- not enough space for arguments"};

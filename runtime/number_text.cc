@@ -76,7 +76,8 @@ std::optional<double> exactly_scaled(const char* digits, std::size_t count, int 
     if (count > exact_digit_limit || scale > exact_scale_limit || scale < -exact_scale_limit)
         return std::nullopt;
     std::uint64_t whole = 0;
-    for (std::size_t i = 0; i < count; ++i) whole = whole * 10 + static_cast<unsigned>(digits[i] - '0');
+    for (std::size_t i = 0; i < count; ++i)
+        whole = whole * 10 + static_cast<unsigned>(digits[i] - '0');
     double value = static_cast<double>(whole);
     return scale >= 0 ? value * exact_powers_of_ten[scale] : value / exact_powers_of_ten[-scale];
 }
@@ -285,9 +286,9 @@ void sixteen_digits(float magnitude, char sixteen[written_digits], int& exponent
         if (exact->count > written_digits) {
             const char* rest = exact->digit + written_digits;
             const char* rest_end = exact->digit + exact->count;
-            bool above_half = rest[0] > '5' ||
-                              (rest[0] == '5' && std::any_of(rest + 1, rest_end,
-                                                             [](char d) { return d != '0'; }));
+            bool above_half =
+                rest[0] > '5' || (rest[0] == '5' &&
+                                  std::any_of(rest + 1, rest_end, [](char d) { return d != '0'; }));
             bool half = rest[0] == '5' && !above_half;
             bool odd = (sixteen[written_digits - 1] - '0') % 2 != 0;
             if (above_half || (half && odd)) {

@@ -58,8 +58,7 @@ int finish_program() {
     set_trap_hook(nullptr);  // from here on no failure is offered to a handler
     run_end_steps(StepList::end, report_current_exception);
     auto& host = host::current();
-    if (error_code_value() != 0 && !host.stdin_redirected && !host.stdout_redirected)
-        exit_prompt();
+    if (error_code_value() != 0 && !host.stdin_redirected && !host.stdout_redirected) exit_prompt();
     run_end_steps(StepList::restore, report_current_exception);
     return 0;
 }

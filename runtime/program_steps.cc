@@ -28,8 +28,12 @@ StepRegistration::StepRegistration(StepList list, int order, std::function<void(
     steps.insert(at, Step{order, std::move(step)});
 }
 
-void run_start_steps() { run_all(StepList::start); }
-void run_failure_steps() { run_all(StepList::failure); }
+void run_start_steps() {
+    run_all(StepList::start);
+}
+void run_failure_steps() {
+    run_all(StepList::failure);
+}
 
 void run_end_steps(StepList list, const std::function<void(std::exception_ptr)>& on_failure) {
     for (const Step& step : steps_of(list)) {

@@ -16,9 +16,9 @@ template <typename Result>
 class SmallFunction {
   public:
     template <typename Callable>
-        requires std::is_invocable_r_v<Result, std::decay_t<Callable>&> &&
-                 (!std::is_same_v<std::remove_cvref_t<Callable>, SmallFunction>)
-    SmallFunction(Callable&& callable) {
+    requires std::is_invocable_r_v < Result, std::decay_t<Callable>
+    & > &&(!std::is_same_v<std::remove_cvref_t<Callable>, SmallFunction>)
+            SmallFunction(Callable&& callable) {
         using Stored = std::decay_t<Callable>;
         if constexpr (kept_in_place<Stored>) {
             ::new (static_cast<void*>(storage_)) Stored(std::forward<Callable>(callable));

@@ -17,10 +17,10 @@ Integer text_length(std::string_view text);
 String join_text(std::string_view a, std::string_view b);  // raises 5 beyond 32767 bytes
 Ordering compare_text(std::string_view a, std::string_view b);
 void assign_text(String& variable, std::string_view value);
-void assign_text(String& variable, String&& value);  // a value that is not needed afterwards
-String char_text(Integer code);                            // raises 5 outside 0..255
-String space_text(Integer count);                          // raises 5 below 0
-String left_text(std::string_view text, Integer count);   // raises 5 below 0
+void assign_text(String& variable, String&& value);      // a value that is not needed afterwards
+String char_text(Integer code);                          // raises 5 outside 0..255
+String space_text(Integer count);                        // raises 5 below 0
+String left_text(std::string_view text, Integer count);  // raises 5 below 0
 String mid_text(std::string_view text, Integer start, Integer count);  // raises 5
 Integer find_text(std::string_view searched, std::string_view sought);
 String upper_text(std::string_view text);

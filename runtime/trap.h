@@ -42,19 +42,19 @@ void call_local(const std::function<void()>& subroutine);
 class Statements;
 
 class Statement {
-public:
+  public:
     Statement(Action simple, int line = 0);
     // Any parameterless callable is a simple statement, so a sequence can list lambdas.
     template <typename Simple>
-        requires std::is_invocable_r_v<void, Simple&> &&
-                 (!std::is_same_v<std::remove_cvref_t<Simple>, Statement>)
-    Statement(Simple&& simple, int line = 0)
+    requires std::is_invocable_r_v<void, Simple&> &&
+        (!std::is_same_v<std::remove_cvref_t<Simple>, Statement>)Statement(Simple&& simple,
+                                                                           int line = 0)
         : Statement(Action(std::forward<Simple>(simple)), line) {}
     static Statement If(Condition condition, Statements then_branch);
     static Statement If(Condition condition, Statements then_branch, Statements else_branch);
     static Statement While(Condition test, Statements body);
 
-private:
+  private:
     friend class Statements;
     enum class Kind { simple, conditional, loop };
     Statement(Kind kind, Condition condition, std::shared_ptr<const Statements> first,
@@ -69,7 +69,7 @@ private:
 };
 
 class Statements {
-public:
+  public:
     Statements(std::initializer_list<Statement> statements);
     // Runs the sequence. A trapped failure in one of its statements runs the handler, and the
     // sequence goes on after that statement once the handler resumes.
@@ -79,19 +79,19 @@ public:
     // go ("No line number in ").
     void run_as_program() const;
 
-private:
+  private:
     // The sequence is kept flat, its branches and loop bodies laid out in it: one step for
     // each simple statement and one for the condition of each If and While, each naming the
     // step that follows it. Running it takes one loop, however deeply its statements nest.
     struct Step {
-        bool is_test;         // the condition of an If or a While
-        bool outermost;       // a simple statement of this sequence itself, in no branch
-        bool ends_program;    // the last statement of the sequence, when it is simple
-        Action action;        // a simple statement
-        Condition condition;  // a test
-        int line;             // the innermost line while the step runs
-        int handler_line;     // ... and while the handler runs for it, unless outermost
-        std::size_t next;     // after a simple step, or when the test holds (the resume too)
+        bool is_test;           // the condition of an If or a While
+        bool outermost;         // a simple statement of this sequence itself, in no branch
+        bool ends_program;      // the last statement of the sequence, when it is simple
+        Action action;          // a simple statement
+        Condition condition;    // a test
+        int line;               // the innermost line while the step runs
+        int handler_line;       // ... and while the handler runs for it, unless outermost
+        std::size_t next;       // after a simple step, or when the test holds (the resume too)
         std::size_t otherwise;  // when the test does not hold
     };
     void add(const Statement& statement);

@@ -15,17 +15,19 @@ using pw::testing::built_program;
 using pw::testing::ProcessOptions;
 using pw::testing::run_process;
 
-std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+std::string repeat(char c, int n) {
+    return std::string(static_cast<std::size_t>(n), c);
+}
 
 // Code page 437 frame characters.
-constexpr char top_left = '\xDA', top_right = '\xBF', bottom_left = '\xC0',
-               bottom_right = '\xD9', horizontal = '\xC4', vertical = '\xB3';
+constexpr char top_left = '\xDA', top_right = '\xBF', bottom_left = '\xC0', bottom_right = '\xD9',
+               horizontal = '\xC4', vertical = '\xB3';
 
 std::string report_around(const std::string& line5_inside) {
     return "\r\n" + std::string(1, top_left) + repeat(horizontal, 27) + top_right + "\r\n" +
            vertical + "        TARVIK LABS        " + vertical + "\r\n" + vertical +
-           "  Portwise Tri Selftuner   " + vertical + "\r\n" + vertical + line5_inside +
-           vertical + "\r\n" + bottom_left + repeat(horizontal, 27) + bottom_right + "\r\n";
+           "  Portwise Tri Selftuner   " + vertical + "\r\n" + vertical + line5_inside + vertical +
+           "\r\n" + bottom_left + repeat(horizontal, 27) + bottom_right + "\r\n";
 }
 
 const std::string missing_card = report_around("   CARD IS NOT INSTALLED   ");
@@ -125,7 +127,9 @@ TEST(PwtuneReport, ProbeSumsAndFirstCounts) {
         // 4 first, then ten of 4: probe sum 40 matches no threshold: measured setting 0.
         {"sim:4", {}, measured(0), triggers("0200", 11) + std::vector<std::string>{"OUT 0200 01"}},
         // 69 first stays at 200h; 69 + 9 * 70 = 699: setting 0.
-        {"sim:69,69," + nine_70, {}, measured(0),
+        {"sim:69,69," + nine_70,
+         {},
+         measured(0),
          triggers("0200", 11) + std::vector<std::string>{"OUT 0200 01"}},
         // Ten of 70 after a first 30: 700 is no card.
         {"sim:30,70," + nine_70, {}, missing_card, triggers("0200", 11)},
@@ -134,7 +138,9 @@ TEST(PwtuneReport, ProbeSumsAndFirstCounts) {
         {"sim:3,48", {}, missing_card, triggers("0200", 1) + triggers("0202", 11)},
         {"sim:70,48", {}, missing_card, triggers("0200", 1) + triggers("0202", 11)},
         // A card at 202h: the first probe at 200h reads 1, everything after runs at 202h.
-        {"sim@202", {}, measured(5),
+        {"sim@202",
+         {},
+         measured(5),
          triggers("0200", 1) + triggers("0202", 11) + std::vector<std::string>{"OUT 0202 0B"}},
         // No card: every read FFh, 256 per probe, probe sum 2560.
         {"none", {}, missing_card, triggers("0200", 1) + triggers("0202", 11)},

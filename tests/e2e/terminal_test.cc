@@ -29,8 +29,8 @@ const std::string after = "; stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon 
 
 TEST(Terminal, PwtuneReportBelowWhatTheScreenShowedAndTerminalRestored) {
     SKIP_WITHOUT_TMUX();
-    TmuxSession session("printf 'one\\ntwo\\n'; PW_CARD=sim " + shell_quote(built_program("pwtune")) +
-                        " 5" + after);
+    TmuxSession session("printf 'one\\ntwo\\n'; PW_CARD=sim " +
+                        shell_quote(built_program("pwtune")) + " 5" + after);
     ASSERT_TRUE(session.wait_for("icanon echo")) << session.screen();
     auto lines = lines_of(session.screen());
     ASSERT_GE(lines.size(), 9u);

@@ -24,10 +24,10 @@ TEST(CommandTailParsing, BootDirectoryAndProgrammerCommand) {
         {"C: X", "C:\\", "PWTUNE 0", 0},  // no number: 0, which is not negative
         {"C: 2.5", "C:\\", "PWTUNE 2.5", 2.5f},
         {"   d:\\games 3", "D:\\GAMES\\", "PWTUNE 3", 3},
-        {"C:\\ 5", "C:\\\\", "PWTUNE 5", 5},        // a second backslash
-        {"C: 1 2", "C:\\", "PWTUNE 12", 12},     // the whole rest is read as one number
+        {"C:\\ 5", "C:\\\\", "PWTUNE 5", 5},  // a second backslash
+        {"C: 1 2", "C:\\", "PWTUNE 12", 12},  // the whole rest is read as one number
         {"C: 5 junk", "C:\\", "PWTUNE 5", 5},
-        {"C:\t5", "C:\t5\\", "PWTUNE", -1},     // a tab does not separate words
+        {"C:\t5", "C:\t5\\", "PWTUNE", -1},  // a tab does not separate words
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.tail);

@@ -9,7 +9,7 @@ namespace pwtune {
 namespace {
 
 class SettingSelectionTest : public ::testing::Test {
-protected:
+  protected:
     SettingSelectionTest() {
         auto ports = std::make_unique<pw::testing::RecordingPorts>();
         recorded = ports.get();
@@ -55,8 +55,8 @@ TEST_F(SettingSelectionTest, SumsBelowTheLastEntryMatchNothing) {
 TEST_F(SettingSelectionTest, Mode150kLowersByEightAndStopsAtZero) {
     EXPECT_EQ(select(343, 0, 1), 2);  // measured 10, 10 - 8 = 2
     for (int sum : {699, 648, 523, 382}) EXPECT_EQ(select(sum, 0, 1), 0) << sum;  // 0..8
-    EXPECT_EQ(select(56, 0, 1), 23);  // 31 - 8
-    EXPECT_EQ(select(40, 0, 1), 0);   // nothing matched: 0 - 8 raised to 0
+    EXPECT_EQ(select(56, 0, 1), 23);                                              // 31 - 8
+    EXPECT_EQ(select(40, 0, 1), 0);  // nothing matched: 0 - 8 raised to 0
 }
 
 TEST_F(SettingSelectionTest, ForcedSettingPassesNeitherModeNorLimits) {

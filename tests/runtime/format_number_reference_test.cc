@@ -67,8 +67,8 @@ TEST(FormatNumberReference, AgreesWithPrintfsSixteenDigitsCutToSeven) {
         if (!std::isfinite(value) || value == 0) continue;
         auto expected = reference_digits(value);
         auto shown = shown_digits(format_number(Number::from_single(value)));
-        ASSERT_EQ(shown, expected) << format_number(Number::from_single(value)) << " for "
-                                   << std::hexfloat << value;
+        ASSERT_EQ(shown, expected)
+            << format_number(Number::from_single(value)) << " for " << std::hexfloat << value;
         ++checked;
     }
 }

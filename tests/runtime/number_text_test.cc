@@ -158,21 +158,28 @@ TEST(ParseNumber, ReadsAtMost255CharactersAfterTheSkippedBlanks) {
 
 TEST(ParseNumber, BasedIntegers) {
     const ParseRow rows[] = {
-        {"&H10", 16},       {"&h1f", 31},
+        {"&H10", 16},
+        {"&h1f", 31},
         {"&HFFFF", -1},  // upper 16 bits zero: read as signed 16 bits
-        {"&H8000", -32768}, {"&H7FFF", 32767},
+        {"&H8000", -32768},
+        {"&H7FFF", 32767},
         {"&H10000", 65536},  // upper 16 bits set: signed 32 bits
-        {"&HFFFFFFFF", -1}, {"&H80000000", -2147483648.0},
+        {"&HFFFFFFFF", -1},
+        {"&H80000000", -2147483648.0},
         {"&H", 0},  // a prefix without digits
-        {"&", 0},           {"&O17", 15},
-        {"&o17", 15},       {"&17", 15},  // base 8 from the character after &
-        {"&18", 1},                       // 8 is no octal digit
-        {"&H1 0", 1},                     // a blank ends this number
-        {"&H-10", -16},     {"&-7", -7},
+        {"&", 0},
+        {"&O17", 15},
+        {"&o17", 15},
+        {"&17", 15},   // base 8 from the character after &
+        {"&18", 1},    // 8 is no octal digit
+        {"&H1 0", 1},  // a blank ends this number
+        {"&H-10", -16},
+        {"&-7", -7},
         {"\t\n &H10", 16},  // blank, tab and line feed are skipped before the &
         {"\r&H10", 0},  // a carriage return is not: the text is decimal, without digits     {"&HG",
                         // 0},
-        {"&H10%", 16},      {"&H10#", 16},
+        {"&H10%", 16},
+        {"&H10#", 16},
     };
     for (const ParseRow& row : rows) EXPECT_EQ(parse_number(row.text), row.value) << row.text;
 }

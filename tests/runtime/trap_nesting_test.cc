@@ -17,7 +17,7 @@ namespace {
 constexpr ProgramInfo trapping{"PWBOOT  ", true};
 
 class TrapNesting : public ::testing::Test {
-protected:
+  protected:
     int run(const Statements& program) {
         return run_program(trapping, [&] {
             on_error([this] {
@@ -80,16 +80,15 @@ TEST_F(TrapNesting, LoopsInsideLoopsEachKeepTheirOwnTest) {
     int inner = 0;
     run({Statement::While([&] { return ++outer <= 2; },
                           {Statement([&] { inner = 0; }),
-                           Statement::While([&] { return ++inner <= 2; }, {step("i")}),
-                           step("o")}),
+                           Statement::While([&] { return ++inner <= 2; }, {step("i")}), step("o")}),
          step("e")});
     EXPECT_EQ(trace, "iioiioe");
 }
 
 TEST_F(TrapNesting, FailingTestOfANestedIfResumesIntoItsThenBranch) {
-    run({Statement::If(yes(), {Statement::If([]() -> bool { raise_error(7); }, {step("t")},
-                                             {step("never")}),
-                               step("a")}),
+    run({Statement::If(
+             yes(), {Statement::If([]() -> bool { raise_error(7); }, {step("t")}, {step("never")}),
+                     step("a")}),
          step("c")});
     EXPECT_EQ(trace, "[7]tac");
 }
@@ -116,10 +115,10 @@ TEST_F(TrapNesting, UntrappedFailureNamesTheLineOfTheInnermostStatement) {
                    Statement::If(yes(), {Statement([] { raise_error(5); }, 20)})}
             .run_as_program();
     });
-    EXPECT_THAT(host.output(),
-                ::testing::MatchesRegex(
-                    std::string("\r\nIllegal function call in line 20 of module PWBOOT  ") +
-                    address));
+    EXPECT_THAT(
+        host.output(),
+        ::testing::MatchesRegex(
+            std::string("\r\nIllegal function call in line 20 of module PWBOOT  ") + address));
 }
 
 TEST_F(TrapNesting, HandlerRunsInTheLineOfTheStatementAroundTheSequence) {
@@ -130,10 +129,10 @@ TEST_F(TrapNesting, HandlerRunsInTheLineOfTheStatementAroundTheSequence) {
         on_error([] { raise_error(error::illegal_function_call); });
         Statements{Statement([&] { inner.run(); }, 40)}.run_as_program();
     });
-    EXPECT_THAT(host.output(),
-                ::testing::MatchesRegex(
-                    std::string("\r\nIllegal function call in line 40 of module PWBOOT  ") +
-                    address));
+    EXPECT_THAT(
+        host.output(),
+        ::testing::MatchesRegex(
+            std::string("\r\nIllegal function call in line 40 of module PWBOOT  ") + address));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ constexpr ProgramInfo trapping{"PWBOOT  ", true};
 // Small trapped programs write what happens into a trace: letters for statements, the code
 // in brackets for each entry of the handler.
 class TrapTest : public ::testing::Test {
-protected:
+  protected:
     // Runs the program with a handler that records the code and resumes.
     int run(const Statements& program) {
         return run_program(trapping, [&] {
@@ -93,8 +93,14 @@ TEST_F(TrapTest, ReturnWithoutCallIsCodeThree) {
 
 TEST_F(TrapTest, HandlerRearmedReplacesTheOldOne) {
     run_program(trapping, [&] {
-        on_error([&] { trace += "old"; resume_next(); });
-        on_error([&] { trace += "new"; resume_next(); });
+        on_error([&] {
+            trace += "old";
+            resume_next();
+        });
+        on_error([&] {
+            trace += "new";
+            resume_next();
+        });
         Statements{fail(5), step("a")}.run_as_program();
     });
     EXPECT_EQ(trace, "newa");
@@ -140,7 +146,10 @@ TEST_F(TrapTest, DisarmingWhileHandlingReportsTheHandledFailure) {
 
 TEST_F(TrapTest, DisarmedHandlerTakesNothing) {
     run_program(trapping, [&] {
-        on_error([&] { trace += "h"; resume_next(); });
+        on_error([&] {
+            trace += "h";
+            resume_next();
+        });
         on_error(nullptr);
         Statements{fail(53)}.run_as_program();
     });
@@ -149,10 +158,11 @@ TEST_F(TrapTest, DisarmedHandlerTakesNothing) {
 }
 
 TEST_F(TrapTest, EndProgramInsideTheHandlerEndsQuietly) {
-    EXPECT_EQ(run_program(trapping, [&] {
-                  on_error([] { end_program(); });
-                  Statements{fail(70), step("never")}.run_as_program();
-              }),
+    EXPECT_EQ(run_program(trapping,
+                          [&] {
+                              on_error([] { end_program(); });
+                              Statements{fail(70), step("never")}.run_as_program();
+                          }),
               0);
     EXPECT_EQ(trace, "");
     EXPECT_EQ(host.output(), "");
@@ -173,7 +183,10 @@ TEST_F(TrapTest, ResumeAfterTheLastStatementHasNoLineNumber) {
 
 TEST_F(TrapTest, FailureOutsideEveryStatementSequenceHasNoResumePoint) {
     run_program(trapping, [&] {
-        on_error([&] { trace += "h"; resume_next(); });
+        on_error([&] {
+            trace += "h";
+            resume_next();
+        });
         raise_error(5);
     });
     EXPECT_EQ(trace, "h");
@@ -189,7 +202,10 @@ TEST_F(TrapTest, DeepLocalCallsRunOutOfStack) {
 TEST_F(TrapTest, FailuresWhileEndingAreNotOfferedToTheHandler) {
     // The handler stays armed, but the program frame disarms the hook before the end steps.
     run_program(trapping, [&] {
-        on_error([&] { trace += "h"; resume_next(); });
+        on_error([&] {
+            trace += "h";
+            resume_next();
+        });
     });
     EXPECT_EQ(trap_hook(), nullptr);
 }

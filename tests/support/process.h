@@ -24,8 +24,8 @@ struct ProcessResult {
 struct ProcessOptions {
     std::vector<std::string> arguments;
     std::map<std::string, std::string> settings;  // added to a clean environment
-    std::string input;                           // standard input (a pipe)
-    std::string working_directory;               // empty: the test's own
+    std::string input;                            // standard input (a pipe)
+    std::string working_directory;                // empty: the test's own
 };
 
 // The path of a program built into build/bin.
@@ -92,8 +92,8 @@ inline ProcessResult run_process(const std::string& program, const ProcessOption
             }
         }
         if (in_pipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t put = write(in_pipe[1], options.input.data() + written,
-                                options.input.size() - written);
+            ssize_t put =
+                write(in_pipe[1], options.input.data() + written, options.input.size() - written);
             if (put > 0) written += static_cast<std::size_t>(put);
             if (put <= 0 || written == options.input.size()) {
                 close(in_pipe[1]);

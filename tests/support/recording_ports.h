@@ -9,7 +9,7 @@
 namespace pw::testing {
 
 class RecordingPorts final : public host::PortBus {
-public:
+  public:
     std::vector<std::pair<host::Port, std::uint8_t>> writes;
     host::SimulatedCard card;
 

@@ -10,10 +10,11 @@
 namespace pw::testing {
 
 class ScreenGrid {
-public:
+  public:
     explicit ScreenGrid(int width = 80, int height = 25)
-        : width_(width), cells_(static_cast<std::size_t>(height),
-                                std::u32string(static_cast<std::size_t>(width), U' ')) {}
+        : width_(width),
+          cells_(static_cast<std::size_t>(height),
+                 std::u32string(static_cast<std::size_t>(width), U' ')) {}
 
     // Code page 437 text from (row, column) on, without wrapping.
     ScreenGrid& text(int row, int column, std::string_view codes) {
@@ -59,15 +60,16 @@ public:
             for (char32_t c : row) host::append_utf8(out, c);
             out += '\n';
         }
-        out += "cursor " + std::to_string(cursor_row_) + " " + std::to_string(cursor_column_) +
-               "\n";
+        out +=
+            "cursor " + std::to_string(cursor_row_) + " " + std::to_string(cursor_column_) + "\n";
         out += "bells " + std::to_string(bells_) + "\n";
         return out;
     }
 
-private:
+  private:
     char32_t& cell(int row, int column) {
-        return cells_.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1));
+        return cells_.at(static_cast<std::size_t>(row - 1))
+            .at(static_cast<std::size_t>(column - 1));
     }
 
     int width_;

@@ -12,7 +12,7 @@
 namespace pw::testing {
 
 class TempDirectory {
-public:
+  public:
     TempDirectory() {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(test ? test->test_suite_name() : "pw") + "_" +
@@ -32,7 +32,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -10,14 +10,14 @@
 namespace pw::testing {
 
 class CapturedOutput final : public host::StandardOutput {
-public:
+  public:
     std::string bytes;
     void write(std::string_view more) override { bytes += more; }
 };
 
 // Standard input and output redirected, no card; the captured output holds what was written.
 class TestHost {
-public:
+  public:
     TestHost() {
         auto captured = std::make_unique<CapturedOutput>();
         output_ = captured.get();
@@ -32,7 +32,7 @@ public:
     host::Host& host() { return host_; }
     const std::string& output() const { return output_->bytes; }
 
-private:
+  private:
     host::Host host_;
     CapturedOutput* output_;
 };

@@ -14,10 +14,12 @@
 
 namespace pw::testing {
 
-inline bool tmux_available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+inline bool tmux_available() {
+    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
 
 class TmuxSession {
-public:
+  public:
     // Starts the shell command in a UTF-8 terminal of the given size.
     explicit TmuxSession(const std::string& command, int width = 80, int height = 25)
         : socket_("pw-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++)) {
@@ -37,8 +39,8 @@ public:
     void send_keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
 
     // Waits until the screen shows the text; false after the timeout.
-    bool wait_for(const std::string& text, std::chrono::milliseconds timeout =
-                                               std::chrono::milliseconds(10000)) {
+    bool wait_for(const std::string& text,
+                  std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
         auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (screen().find(text) != std::string::npos) return true;
@@ -47,7 +49,7 @@ public:
         return false;
     }
 
-private:
+  private:
     static int& counter() {
         static int n = 0;
         return n;
