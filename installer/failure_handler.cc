@@ -1,10 +1,12 @@
-#include "installer/printing.h"
 #include "installer/pwboot.h"
 #include "installer/screen_texts.h"
 #include "runtime/console.h"
 #include "runtime/trap.h"
 
 namespace pwboot {
+
+using pw::print;
+using pw::print_line;
 
 namespace {
 constexpr int stage_opening_boot_file = 1;

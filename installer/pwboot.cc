@@ -1,6 +1,5 @@
 #include "installer/pwboot.h"
 
-#include "installer/printing.h"
 #include "installer/screen_texts.h"
 #include "runtime/command_tail.h"
 #include "runtime/console.h"
@@ -8,6 +7,9 @@
 #include "runtime/trap.h"
 
 namespace pwboot {
+
+using pw::print;
+using pw::print_line;
 
 using pw::Statement;
 using pw::Statements;

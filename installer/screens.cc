@@ -1,10 +1,12 @@
-#include "installer/printing.h"
 #include "installer/pwboot.h"
 #include "installer/screen_texts.h"
 #include "runtime/console.h"
 #include "runtime/trap.h"
 
 namespace pwboot {
+
+using pw::print;
+using pw::print_line;
 
 namespace {
 constexpr pw::Integer box_top_left = 218, box_top_right = 191, box_bottom_left = 192,

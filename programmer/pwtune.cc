@@ -6,6 +6,9 @@
 
 namespace pwtune {
 
+using pw::print;
+using pw::print_line;
+
 namespace {
 constexpr int longest_numeric_tail = 3;  // longer tails are ignored
 constexpr int force_limit = 33;          // tail values 1 to 32 force settings 0 to 31
@@ -28,13 +31,6 @@ constexpr std::string_view label_150k = "       150k Set= ";
 constexpr std::string_view label_forced = "     Force Set is";
 constexpr std::string_view label_measured = "       Setting is";
 constexpr std::string_view setting_padding = "      ";
-
-void print(std::string_view text) {
-    pw::print_text(text, false);
-}
-void print_line(std::string_view text) {
-    pw::print_text(text, true);
-}
 
 pw::String border(pw::Integer left, pw::Integer right) {
     pw::String line = pw::char_text(left);

@@ -18,6 +18,13 @@ void locate(Integer row, Integer column);
 // Prints the text at the cursor (moving to a new row first when it does not fit the rest of
 // the row and the cursor is not in column 1), then a new line if asked.
 void print_text(std::string_view text, bool line_end);
+// The two ways the programs print a text: continuing the line, or ending it.
+inline void print(std::string_view text) {
+    print_text(text, false);
+}
+inline void print_line(std::string_view text) {
+    print_text(text, true);
+}
 // The number's text (a sign position, the digits) and one blank, printed as print_text does.
 void print_integer(Integer value, bool line_end);
 void print_number(Number value, bool line_end);

@@ -23,20 +23,20 @@ const ProgramInfo* g_program = nullptr;
 struct StartupLayerFailure {
     messages::StartupLayerText text;
 };
-}  // namespace
 
-namespace {
 std::string hex4(unsigned value) {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "%04X", value & 0xFFFF);
     return buffer;
 }
 
+// How the body or an end step stopped: an untrapped failure is reported and its code kept for
+// the exit prompt; end_program needs nothing more.
 void report_current_exception(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const UntrappedFailure& untrapped) {
-        print_default_error_report(untrapped.failure.code, untrapped.failure.line);
+        print_default_error_report(untrapped.failure);
         set_error_code(untrapped.failure.code);
     } catch (const ProgramEnd&) {
         // end_program called while ending: the end simply goes on.
@@ -64,20 +64,20 @@ int finish_program() {
 }
 }  // namespace
 
-void print_default_error_report(int code, int line) {
+void print_default_error_report(const Failure& failure) {
+    int code = failure.code;
     std::string report(crlf);
     report += messages::error_text(code);
     bool no_line_number = code == error::no_line_number;
     if (!no_line_number) report += messages::in;
     if (g_program && g_program->keeps_statement_table && !no_line_number) {
         report += messages::line;
-        report += std::to_string(line);
+        report += std::to_string(failure.line);
         report += messages::of;
     }
     report += messages::module;
     report += g_program ? g_program->module_name : std::string_view("        ");
     report += messages::at_address;
-    const Failure& failure = last_failure();
     report += hex4(failure.point.segment) + ":" + hex4(failure.point.offset);
     report += crlf;
     dos_write(report);
@@ -122,10 +122,8 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body) {
     try {
         body();
         set_error_code(0);  // running past the last statement ends like end_program
-    } catch (const ProgramEnd&) {
-    } catch (const UntrappedFailure& untrapped) {
-        print_default_error_report(untrapped.failure.code, untrapped.failure.line);
-        set_error_code(untrapped.failure.code);
+    } catch (...) {
+        report_current_exception(std::current_exception());
     }
     return finish_program();
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "runtime/errors.h"
+
 namespace pw {
 
 struct ProgramInfo {
@@ -27,6 +29,6 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body);
 struct ProgramEnd {};
 
 // The default error report for a failure, printed at the cursor.
-void print_default_error_report(int code, int line);
+void print_default_error_report(const Failure& failure);
 
 }  // namespace pw
