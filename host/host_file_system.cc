@@ -317,6 +317,8 @@ std::unique_ptr<HostFileSystem> make_host_file_system(const SettingLookup& looku
     }
     auto file_system =
         std::make_unique<HostFileSystem>(drives, static_cast<char>('A' + drive), directory);
+    // The root is the drive's directory, checked above: no need to look it up again.
+    if (directory.empty()) return file_system;
     HostPath where =
         file_system->resolve(std::string(1, static_cast<char>('A' + drive)) + ":\\" + directory);
     if (!where.failure.ok() || !is_directory(where.path)) throw unusable("no such directory");
