@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host_file_system.h"
+#include "host/files/host_file_system.h"
 #include "runtime/errors.h"
 #include "runtime/file_names.h"
 

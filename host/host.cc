@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/attach_file_system.h"
 #include "host/command_line.h"
 #include "host/display.h"
-#include "host/file_system.h"
+#include "host/files/file_system.h"
 #include "host/machine8086.h"
 #include "host/port_bus.h"
 #include "host/screen_settings.h"

@@ -2,7 +2,7 @@
 // critical-error interrupt, and the refusals that only the extended error tells apart.
 #pragma once
 
-#include "host/file_system.h"
+#include "host/files/file_system.h"
 
 namespace pw {
 

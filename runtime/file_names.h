@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "host/file_system.h"
+#include "host/files/file_system.h"
 #include "runtime/text.h"
 
 namespace pw {

@@ -7,7 +7,7 @@
 #include <exception>
 #include <memory>
 
-#include "host/file_system.h"
+#include "host/files/file_system.h"
 #include "host/host.h"
 #include "runtime/errors.h"
 #include "runtime/file_conditions.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_file_system.h"
+#include "host/files/memory_file_system.h"
 #include "installer/pwboot.h"
 #include "runtime/files.h"
 #include "tests/support/test_host.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/files/memory_file_system.h"
 #include "host/host.h"
-#include "host/memory_file_system.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 

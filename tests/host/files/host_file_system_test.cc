@@ -1,4 +1,4 @@
-#include "host/host_file_system.h"
+#include "host/files/host_file_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/file_system.h"
+#include "host/files/file_system.h"
 
 namespace host {
 

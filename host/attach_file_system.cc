@@ -1,11 +1,11 @@
-#include "host/file_system.h"
+#include "host/attach_file_system.h"
 
 #include <unistd.h>
 
 #include <climits>
 
+#include "host/files/host_file_system.h"
 #include "host/host.h"
-#include "host/host_file_system.h"
 #include "host/settings.h"
 
 namespace host {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/file_system.h"
+#include "host/files/file_system.h"
 
 namespace host {
 

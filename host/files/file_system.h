@@ -1,6 +1,8 @@
-// DOS drives and files on the host's directories. The runtime's file services talk to DOS
-// only through this interface: a handle-based set of calls shaped like the DOS functions
-// they stand for. Each call returns its failure as a value; the runtime decides the code.
+// FileSystem is the interface through which the runtime's file services reach DOS's drives
+// and files; it is abstract so that tests can replace it with MemoryFileSystem, and the real
+// one is HostFileSystem, the drives on the host's directories. It is a handle-based set of
+// calls shaped like the DOS functions they stand for. Each call returns its failure as a
+// value; the runtime decides the code.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +11,6 @@
 #include <string_view>
 
 namespace host {
-
-struct Host;
 
 // What DOS returns for a refused call, as its extended error (function 59h) names it. The
 // sharing, lock and directory-entry errors are returned as "access denied" by the call
@@ -97,8 +97,5 @@ class FileSystem {
     // the root, "GAMES" for C:\GAMES); invalid_drive for a drive that does not exist.
     virtual FileResult<std::string> current_directory(char drive) = 0;
 };
-
-// Sets up the drives that PW_DRIVE_x and PW_CWD describe. Throws SettingError.
-void attach_file_system(Host& host);
 
 }  // namespace host
