@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "host/machine8086.h"
-#include "host/port_bus.h"
+#include "host/machine/machine8086.h"
+#include "host/machine/simulated_card.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 #include <cstdlib>
 
 #include "host/attach_file_system.h"
+#include "host/attach_ports.h"
 #include "host/command_line.h"
 #include "host/display.h"
 #include "host/files/file_system.h"
-#include "host/machine8086.h"
-#include "host/port_bus.h"
+#include "host/machine/machine8086.h"
+#include "host/machine/port_bus.h"
 #include "host/screen_settings.h"
 #include "host/settings.h"
 #include "host/signals.h"

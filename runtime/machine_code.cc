@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "host/host.h"
-#include "host/machine8086.h"
+#include "host/machine/machine8086.h"
 #include "runtime/errors.h"
 #include "runtime/program_steps.h"
 

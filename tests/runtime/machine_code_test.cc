@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/machine8086.h"
+#include "host/machine/machine8086.h"
 #include "tests/support/raises.h"
 #include "tests/support/recording_ports.h"
 

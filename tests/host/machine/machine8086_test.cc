@@ -1,4 +1,4 @@
-#include "host/machine8086.h"
+#include "host/machine/machine8086.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/port_bus.h"
+#include "host/machine/simulated_card.h"
 
 namespace host {
 namespace {

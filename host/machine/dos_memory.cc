@@ -1,4 +1,4 @@
-#include "host/dos_memory.h"
+#include "host/machine/dos_memory.h"
 
 #include <stdexcept>
 

@@ -1,71 +1,19 @@
-#include "host/port_bus.h"
+#include "host/attach_ports.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "host/machine/host_ports.h"
+#include "host/machine/logged_ports.h"
+#include "host/machine/simulated_card.h"
 #include "host/settings.h"
 
 namespace host {
-
-SimulatedCard::SimulatedCard(Port trigger_port, std::vector<int> counts)
-    : trigger_port_(trigger_port), counts_(std::move(counts)) {
-    if (counts_.empty()) counts_.push_back(default_count);
-}
-
-std::uint8_t SimulatedCard::in(Port port) {
-    if (port != card_status_port) return floating_bus;
-    if (falls_at_ == 0) return 0xFE;
-    ++reads_since_trigger_;
-    return reads_since_trigger_ < falls_at_ ? 0xFF : 0xFE;
-}
-
-void SimulatedCard::out(Port port, std::uint8_t value) {
-    if (port != trigger_port_) return;
-    setting_ = value;
-    ++triggers_;
-    falls_at_ = counts_[next_count_];
-    next_count_ = (next_count_ + 1) % counts_.size();
-    reads_since_trigger_ = 0;
-}
-
-HostPorts::~HostPorts() {
-    ::close(fd_);
-}
-
-std::uint8_t HostPorts::in(Port port) {
-    unsigned char value = floating_bus;
-    if (::pread(fd_, &value, 1, port) != 1) return floating_bus;
-    return value;
-}
-
-void HostPorts::out(Port port, std::uint8_t value) {
-    [[maybe_unused]] auto written = ::pwrite(fd_, &value, 1, port);
-}
-
-LoggedPorts::LoggedPorts(std::unique_ptr<PortBus> inner, std::FILE* log)
-    : inner_(std::move(inner)), log_(log) {}
-
-LoggedPorts::~LoggedPorts() {
-    std::fclose(log_);
-}
-
-std::uint8_t LoggedPorts::in(Port port) {
-    std::uint8_t value = inner_->in(port);
-    std::fprintf(log_, "IN %04X %02X\n", port, value);
-    return value;
-}
-
-void LoggedPorts::out(Port port, std::uint8_t value) {
-    inner_->out(port, value);
-    std::fprintf(log_, "OUT %04X %02X\n", port, value);
-}
-
-void LoggedPorts::flush() {
-    std::fflush(log_);
-}
 
 namespace {
 constexpr const char* card_setting = "PW_CARD";

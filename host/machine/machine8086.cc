@@ -1,10 +1,10 @@
-#include "host/machine8086.h"
+#include "host/machine/machine8086.h"
 
 #include <cstdlib>
 #include <new>
 #include <string>
 
-#include "host/port_bus.h"
+#include "host/machine/port_bus.h"
 
 // The emulator's header defines u8 to s64 as macros: this is the one file that includes it,
 // and it comes last.

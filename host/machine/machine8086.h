@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "host/dos_memory.h"
+#include "host/machine/dos_memory.h"
 
 namespace host {
 
