@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/attach_console.h"
 #include "host/attach_file_system.h"
 #include "host/attach_ports.h"
 #include "host/command_line.h"
-#include "host/display.h"
+#include "host/console/keyboard.h"
+#include "host/console/screen_settings.h"
+#include "host/console/virtual_display.h"
 #include "host/files/file_system.h"
 #include "host/machine/machine8086.h"
 #include "host/machine/port_bus.h"
-#include "host/screen_settings.h"
 #include "host/settings.h"
 #include "host/signals.h"
 #include "host/write_all.h"
@@ -71,6 +73,11 @@ Host* current_or_null() {
 }
 void set_current(Host* host) {
     g_current = host;
+}
+
+void attach_default_display(Host& host) {
+    host.display = std::make_unique<VirtualDisplay>(default_screen_width, default_screen_height,
+                                                    CellPosition{});
 }
 
 std::unique_ptr<Host> start_process(int argc, char** argv) {

@@ -60,6 +60,10 @@ Host& current();
 Host* current_or_null();
 void set_current(Host* host);
 
+// Gives a host built without a display (a test of services other than the console) a virtual
+// display of the default size with the cursor at the top left.
+void attach_default_display(Host& host);
+
 // Builds the host of a real process from its arguments and the host settings. Throws
 // SettingError for a setting that cannot be used.
 std::unique_ptr<Host> start_process(int argc, char** argv);

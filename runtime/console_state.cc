@@ -1,16 +1,12 @@
 #include "runtime/console_state.h"
 
 #include "host/host.h"
-#include "host/virtual_display.h"
 
 namespace pw {
 
 namespace console_detail {
 
 namespace {
-constexpr int fallback_width = 80;
-constexpr int fallback_height = 25;
-
 ConsoleState g_console;
 bool g_started = false;
 
@@ -19,9 +15,7 @@ void set_up(host::Host& host) {
     state.host = &host;
     // A host built without a display (a test of other services) prints to standard output.
     state.to_stream = host.stdout_redirected || !host.display;
-    if (!host.display)
-        host.display = std::make_unique<host::VirtualDisplay>(fallback_width, fallback_height,
-                                                              host::CellPosition{});
+    if (!host.display) host::attach_default_display(host);
     state.display = host.display.get();
     state.width = state.display->width();
     state.height = state.display->height();

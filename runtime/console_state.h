@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/display.h"
+#include "host/console/display.h"
 
 namespace host {
 struct Host;

@@ -1,5 +1,6 @@
 #include "runtime/dos_console.h"
 
+#include "host/console/keyboard.h"
 #include "host/host.h"
 #include "runtime/console_state.h"
 

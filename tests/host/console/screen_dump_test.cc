@@ -1,6 +1,6 @@
 // The copy of the screen dump that a signal handler writes: taken at the display's flush,
 // after a change, so that it is the screen of the last finished console operation.
-#include "host/screen_dump.h"
+#include "host/console/screen_dump.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/virtual_display.h"
+#include "host/console/virtual_display.h"
 
 namespace host {
 namespace {

@@ -1,15 +1,12 @@
-// The PC text display and keyboard. The console of the services draws through Display and
-// reads keys through Keyboard; the backends are a terminal and in-memory stand-ins.
+// Display is the interface through which the console draws on the PC text display; it is
+// abstract so that tests can replace it with VirtualDisplay (also the display of a headless
+// run and of redirected output), and the real one is TerminalDisplay.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace host {
-
-struct Host;
-struct ScreenSettings;
 
 // A cell position counted from 1. A column of width + 1 is the console's wrap pending state.
 struct CellPosition {
@@ -52,36 +49,5 @@ class Display {
     // as UTF-8, code 0 and cells never written as blanks), "cursor ROW COL", "bells N".
     virtual std::string dump() const = 0;
 };
-
-// A key as the PC keyboard reports it: a character code, and for keys that give no character
-// (character 0) the scan code. A byte of redirected standard input comes as its character
-// with scan code 0.
-struct Key {
-    std::uint8_t character = 0;
-    std::uint8_t scan_code = 0;
-    friend bool operator==(const Key&, const Key&) = default;
-};
-
-class Keyboard {
-  public:
-    virtual ~Keyboard() = default;
-
-    // The next waiting key, removed; nothing when none waits. Never waits for a key (it may
-    // rest a few milliseconds after a run of empty polls so that busy polling stays cheap).
-    virtual std::optional<Key> poll() = 0;
-    // True once redirected input is exhausted: no key will ever come.
-    virtual bool at_end() const { return false; }
-    // Removes every key that waits.
-    virtual void discard_pending() = 0;
-    // Waits for the next key; nothing when input is exhausted.
-    virtual std::optional<Key> wait() = 0;
-};
-
-// Sets up the display and keyboard that the settings and standard streams call for
-// (PW_SCREEN, PW_SCREEN_SIZE, PW_SCREEN_CURSOR, PW_SCREEN_DUMP) and registers their restore
-// and the screen dump as exit actions. Throws SettingError for a setting it cannot use.
-void attach_console(Host& host);
-// The same with the settings already read (screen_settings() of host/screen_settings.h).
-void attach_console(Host& host, const ScreenSettings& settings);
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "host/virtual_keyboard.h"
+#include "host/console/virtual_keyboard.h"
 
 namespace host {
 

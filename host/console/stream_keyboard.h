@@ -2,8 +2,8 @@
 // end of the input is the end of the keys.
 #pragma once
 
-#include "host/display.h"
-#include "host/input_stream.h"
+#include "host/console/input_stream.h"
+#include "host/console/keyboard.h"
 
 namespace host {
 

@@ -1,15 +1,15 @@
-#include "host/display.h"
+#include "host/attach_console.h"
 
 #include <unistd.h>
 
+#include "host/console/screen_dump.h"
+#include "host/console/screen_settings.h"
+#include "host/console/stream_keyboard.h"
+#include "host/console/terminal_display.h"
+#include "host/console/terminal_keyboard.h"
+#include "host/console/terminal_restore.h"
+#include "host/console/virtual_display.h"
 #include "host/host.h"
-#include "host/screen_dump.h"
-#include "host/screen_settings.h"
-#include "host/stream_keyboard.h"
-#include "host/terminal_display.h"
-#include "host/terminal_keyboard.h"
-#include "host/terminal_restore.h"
-#include "host/virtual_display.h"
 
 namespace host {
 

@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "host/display.h"
-#include "host/input_stream.h"
+#include "host/console/input_stream.h"
+#include "host/console/keyboard.h"
 
 namespace host {
 

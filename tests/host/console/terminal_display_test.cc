@@ -1,7 +1,7 @@
 // What the terminal display sends to the terminal: cursor addressing, glyphs, the scrolling
 // region for the text window, the hidden cursor; and that its dump shows only what the
 // program wrote.
-#include "host/terminal_display.h"
+#include "host/console/terminal_display.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

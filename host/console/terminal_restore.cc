@@ -1,4 +1,4 @@
-#include "host/terminal_restore.h"
+#include "host/console/terminal_restore.h"
 
 #include <termios.h>
 #include <unistd.h>

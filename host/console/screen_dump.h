@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/display.h"
+#include "host/console/display.h"
 
 namespace host {
 

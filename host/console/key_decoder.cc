@@ -1,4 +1,4 @@
-#include "host/key_decoder.h"
+#include "host/console/key_decoder.h"
 
 #include <array>
 #include <vector>
@@ -8,7 +8,6 @@
 namespace host {
 
 namespace {
-constexpr std::uint8_t escape_byte = 0x1B;
 constexpr std::uint8_t delete_byte = 0x7F;    // what most terminals send for Backspace
 constexpr std::size_t longest_sequence = 32;  // a CSI longer than this is noise
 
@@ -76,7 +75,8 @@ const Key escape_key{escape_character, 0};
 std::optional<std::uint8_t> alt_scan_code(char c) {
     static constexpr std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm",
                                                 "1234567890-="};
-    static constexpr std::uint8_t first_scan[] = {16, 30, 44, 120};
+    static constexpr std::uint8_t first_scan[] = {scan::alt_q, scan::alt_a, scan::alt_z,
+                                                  scan::alt_1};
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     for (int r = 0; r < 4; ++r) {
         auto at = rows[r].find(c);
@@ -243,7 +243,7 @@ DecodedKey decode_utf8_key(std::string_view bytes, bool complete) {
 
 DecodedKey decode_key(std::string_view bytes, bool complete) {
     auto first = static_cast<std::uint8_t>(bytes[0]);
-    if (first == escape_byte) return decode_escape(bytes, complete);
+    if (first == escape_character) return decode_escape(bytes, complete);
     if (first == 0) return {1, extended(scan::ctrl_2)};
     if (first == delete_byte) return {1, Key{backspace_character, 0}};
     if (first < 0x80) return {1, Key{first, 0}};

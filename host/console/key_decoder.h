@@ -8,29 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "host/display.h"
+#include "host/console/keyboard.h"
 
 namespace host {
-
-// PC scan codes of the keys a terminal can report.
-namespace scan {
-inline constexpr std::uint8_t ctrl_2 = 3;  // Ctrl-@: character 0
-inline constexpr std::uint8_t shift_tab = 15;
-inline constexpr std::uint8_t f1 = 59;
-inline constexpr std::uint8_t f10 = 68;
-inline constexpr std::uint8_t home = 71;
-inline constexpr std::uint8_t up = 72;
-inline constexpr std::uint8_t page_up = 73;
-inline constexpr std::uint8_t left = 75;
-inline constexpr std::uint8_t right = 77;
-inline constexpr std::uint8_t end = 79;
-inline constexpr std::uint8_t down = 80;
-inline constexpr std::uint8_t page_down = 81;
-inline constexpr std::uint8_t insert = 82;
-inline constexpr std::uint8_t del = 83;
-inline constexpr std::uint8_t f11 = 133;
-inline constexpr std::uint8_t f12 = 134;
-}  // namespace scan
 
 inline constexpr std::uint8_t escape_character = 27;
 inline constexpr std::uint8_t backspace_character = 8;

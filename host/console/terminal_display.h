@@ -7,13 +7,14 @@
 
 #include <string>
 
-#include "host/virtual_display.h"
+#include "host/console/screen_settings.h"
+#include "host/console/virtual_display.h"
 
 namespace host {
 
 struct TerminalStart {
-    int width = 80;
-    int height = 25;
+    int width = default_screen_width;
+    int height = default_screen_height;
     CellPosition cursor;
     bool terminal_told_cursor = false;  // else the terminal's cursor may stand elsewhere
     std::string typed_ahead;            // key bytes that came while the cursor position was asked

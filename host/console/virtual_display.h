@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/display.h"
+#include "host/console/display.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/stream_keyboard.h"
+#include "host/console/stream_keyboard.h"
 
 namespace host {
 

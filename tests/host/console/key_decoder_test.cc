@@ -1,5 +1,5 @@
 // The bytes terminals send for their keys, decoded into PC keys.
-#include "host/key_decoder.h"
+#include "host/console/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/display.h"
+#include "host/console/display.h"
 
 namespace host {
 

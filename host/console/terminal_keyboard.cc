@@ -1,9 +1,9 @@
-#include "host/terminal_keyboard.h"
+#include "host/console/terminal_keyboard.h"
 
 #include <termios.h>
 
-#include "host/key_decoder.h"
-#include "host/terminal_restore.h"
+#include "host/console/key_decoder.h"
+#include "host/console/terminal_restore.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/terminal_display.h"
+#include "host/console/terminal_display.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/console/terminal_restore.h"
 #include "host/cp437.h"
-#include "host/terminal_restore.h"
 #include "host/write_all.h"
 
 namespace host {

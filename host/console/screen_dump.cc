@@ -1,4 +1,4 @@
-#include "host/screen_dump.h"
+#include "host/console/screen_dump.h"
 
 #include <fcntl.h>
 #include <limits.h>

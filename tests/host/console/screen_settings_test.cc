@@ -1,5 +1,5 @@
 // The display settings: accepted values, and a SettingError naming the setting otherwise.
-#include "host/screen_settings.h"
+#include "host/console/screen_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The in-memory display: scrolling and blanking blocks of rows, and the screen dump.
-#include "host/virtual_display.h"
+#include "host/console/virtual_display.h"
 
 #include <gtest/gtest.h>
 

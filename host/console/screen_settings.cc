@@ -1,4 +1,4 @@
-#include "host/screen_settings.h"
+#include "host/console/screen_settings.h"
 
 #include <charconv>
 

@@ -2,9 +2,11 @@
 // of a redirected standard input after them.
 #pragma once
 
+#include <cstddef>
 #include <deque>
+#include <string_view>
 
-#include "host/display.h"
+#include "host/console/keyboard.h"
 
 namespace host {
 

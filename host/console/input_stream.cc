@@ -1,4 +1,4 @@
-#include "host/input_stream.h"
+#include "host/console/input_stream.h"
 
 #include <poll.h>
 #include <unistd.h>

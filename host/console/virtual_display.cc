@@ -1,4 +1,4 @@
-#include "host/virtual_display.h"
+#include "host/console/virtual_display.h"
 
 #include <algorithm>
 

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "host/key_decoder.h"
-#include "host/stream_keyboard.h"
-#include "host/terminal_keyboard.h"
-#include "host/terminal_restore.h"
+#include "host/console/key_decoder.h"
+#include "host/console/stream_keyboard.h"
+#include "host/console/terminal_keyboard.h"
+#include "host/console/terminal_restore.h"
 
 namespace host {
 namespace {
