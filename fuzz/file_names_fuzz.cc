@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "host/files/host_file_system.h"
+#include "runtime/detail/file_names.h"
 #include "runtime/errors.h"
-#include "runtime/file_names.h"
 
 namespace {
 namespace fs = std::filesystem;

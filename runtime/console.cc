@@ -2,11 +2,11 @@
 
 #include "host/console/keyboard.h"
 #include "host/host.h"
-#include "runtime/console_state.h"
+#include "runtime/detail/console_state.h"
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
 #include "runtime/number_text.h"
 #include "runtime/program.h"
-#include "runtime/program_steps.h"
 
 namespace pw {
 

@@ -9,10 +9,10 @@
 
 #include "host/files/file_system.h"
 #include "host/host.h"
+#include "runtime/detail/file_conditions.h"
+#include "runtime/detail/file_names.h"
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
-#include "runtime/file_conditions.h"
-#include "runtime/file_names.h"
-#include "runtime/program_steps.h"
 
 namespace pw {
 

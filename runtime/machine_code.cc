@@ -7,8 +7,8 @@
 
 #include "host/host.h"
 #include "host/machine/machine8086.h"
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
-#include "runtime/program_steps.h"
 
 namespace pw {
 

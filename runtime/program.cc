@@ -6,10 +6,10 @@
 
 #include "host/host.h"
 #include "host/settings.h"
-#include "runtime/dos_console.h"
+#include "runtime/detail/dos_console.h"
+#include "runtime/detail/messages.h"
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
-#include "runtime/messages.h"
-#include "runtime/program_steps.h"
 
 namespace pw {
 

@@ -1,7 +1,7 @@
 #include "runtime/trap.h"
 
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
-#include "runtime/program_steps.h"
 
 namespace pw {
 

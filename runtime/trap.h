@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "runtime/detail/small_function.h"
 #include "runtime/number.h"
-#include "runtime/small_function.h"
 
 namespace pw {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "file_fixture.h"
 #include "runtime/files.h"
+#include "tests/support/file_fixture.h"
 
 namespace pw {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "file_fixture.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "tests/support/file_fixture.h"
 
 namespace pw {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
+#include "runtime/detail/program_steps.h"
 #include "runtime/files.h"
-#include "runtime/program_steps.h"
+#include "tests/support/file_fixture.h"
 
 namespace pw {
 namespace {

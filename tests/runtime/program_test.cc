@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
-#include "runtime/program_steps.h"
 #include "tests/support/test_host.h"
 
 namespace pw {

@@ -1,8 +1,8 @@
-#include "runtime/file_names.h"
+#include "runtime/detail/file_names.h"
 
 #include <gtest/gtest.h>
 
-#include "file_fixture.h"
+#include "tests/support/file_fixture.h"
 
 namespace pw {
 namespace {

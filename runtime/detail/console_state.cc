@@ -1,4 +1,4 @@
-#include "runtime/console_state.h"
+#include "runtime/detail/console_state.h"
 
 #include "host/host.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/program_steps.h"
+#include "runtime/detail/program_steps.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "runtime/file_names.h"
+#include "runtime/detail/file_names.h"
 
 #include <array>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "runtime/file_conditions.h"
+#include "runtime/detail/file_conditions.h"
 
 #include <gtest/gtest.h>
 

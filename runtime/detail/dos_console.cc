@@ -1,8 +1,8 @@
-#include "runtime/dos_console.h"
+#include "runtime/detail/dos_console.h"
 
 #include "host/console/keyboard.h"
 #include "host/host.h"
-#include "runtime/console_state.h"
+#include "runtime/detail/console_state.h"
 
 namespace pw {
 

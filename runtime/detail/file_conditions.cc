@@ -1,4 +1,4 @@
-#include "runtime/file_conditions.h"
+#include "runtime/detail/file_conditions.h"
 
 #include "host/host.h"
 #include "runtime/errors.h"

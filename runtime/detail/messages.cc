@@ -1,4 +1,4 @@
-#include "runtime/messages.h"
+#include "runtime/detail/messages.h"
 
 #include "runtime/errors.h"
 

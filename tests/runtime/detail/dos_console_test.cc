@@ -1,6 +1,6 @@
 // Direct console output of the services (the error report, the exit prompt, the start-up
 // texts) and the exit prompt's wait for a key, on the console and with redirected streams.
-#include "runtime/dos_console.h"
+#include "runtime/detail/dos_console.h"
 
 #include <gtest/gtest.h>
 
