@@ -40,6 +40,16 @@ class ProcessStandardOutput final : public StandardOutput {
     std::string buffer_;
 };
 
+// A service called with no host installed is a fault of the program or of its test, never a
+// condition of the run. It stops the process where it happened: an exception could be taken
+// by the program frame's catch-alls and come out as a run-time error report.
+[[noreturn]] void no_host_installed() {
+    static constexpr char message[] =
+        "host::current(): no host is installed (host::set_current was not called)\n";
+    write_all(STDERR_FILENO, message, sizeof message - 1);
+    std::abort();
+}
+
 DosVersion dos_version_from_settings() {
     auto value = setting("PW_DOS_VERSION");
     if (!value) return DosVersion{};
@@ -66,6 +76,7 @@ void Host::run_exit_actions() {
 }
 
 Host& current() {
+    if (!g_current) no_host_installed();
     return *g_current;
 }
 Host* current_or_null() {

@@ -56,6 +56,8 @@ struct Host {
     void run_exit_actions();
 };
 
+// The host installed with set_current. Without one it writes a line to standard error and
+// aborts: a service was called outside a program or a test that set up its host.
 Host& current();
 Host* current_or_null();
 void set_current(Host* host);

@@ -146,8 +146,8 @@ bool is_reported_scan_code(std::uint8_t code) {
            code == right || within(end, alt_f12);
 }
 
-const StepRegistration take_over_screen(StepList::start, 40, start_console);
-const StepRegistration restore_screen(StepList::restore, 40, restore_console);
+const StepRegistration take_over_screen(StepList::start, StepOrder::screen, start_console);
+const StepRegistration restore_screen(StepList::restore, StepOrder::screen, restore_console);
 }  // namespace
 
 void start_console() {

@@ -26,7 +26,6 @@ constexpr std::string_view line_end = "\r\n";
 constexpr std::size_t line_piece_length = 255;  // a line is gathered in pieces this long
 constexpr std::size_t device_buffer_size = 1;   // a character device is unbuffered
 constexpr int advanced_feature_unavailable = 73;
-constexpr int channel_steps_order = 10;
 
 enum class Mode { input, output, random, append, binary };
 
@@ -53,7 +52,7 @@ Integer g_selected = 0;
 
 // Program end closes every channel; a failure on one does not keep the others from being
 // written out, and the last failure is reported.
-const StepRegistration close_at_end{StepList::end, channel_steps_order, [] {
+const StepRegistration close_at_end{StepList::end, StepOrder::channels, [] {
                                         std::exception_ptr failure;
                                         for (Integer n = first_channel; n <= last_channel; ++n) {
                                             if (!g_channels[n]) continue;
@@ -65,7 +64,7 @@ const StepRegistration close_at_end{StepList::end, channel_steps_order, [] {
                                         }
                                         if (failure) std::rethrow_exception(failure);
                                     }};
-const StepRegistration cancel_selection{StepList::failure, channel_steps_order,
+const StepRegistration cancel_selection{StepList::failure, StepOrder::channels,
                                         [] { g_selected = 0; }};
 
 host::FileSystem& file_system() {

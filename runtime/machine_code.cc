@@ -32,7 +32,7 @@ host::DosMemory& memory() {
     return machine().memory();
 }
 
-const StepRegistration reset_current_segment(StepList::start, 40,
+const StepRegistration reset_current_segment(StepList::start, StepOrder::machine_code,
                                              [] { g_current_segment.reset(); });
 }  // namespace
 

@@ -7,7 +7,7 @@ namespace pw {
 
 namespace {
 struct Step {
-    int order;
+    StepOrder order;
     std::function<void()> run;
 };
 
@@ -21,10 +21,10 @@ void run_all(StepList list) {
 }
 }  // namespace
 
-StepRegistration::StepRegistration(StepList list, int order, std::function<void()> step) {
+StepRegistration::StepRegistration(StepList list, StepOrder order, std::function<void()> step) {
     auto& steps = steps_of(list);
     auto at = std::upper_bound(steps.begin(), steps.end(), order,
-                               [](int o, const Step& s) { return o < s.order; });
+                               [](StepOrder o, const Step& s) { return o < s.order; });
     steps.insert(at, Step{order, std::move(step)});
 }
 

@@ -10,19 +10,51 @@
 
 namespace pw {
 
-// end: closing and writing out, before the exit prompt; restore: giving back what the services
-// took over at start (the screen), after it.
 // What a start step throws when the services cannot start; the text is printed alone and the
 // program ends with exit status 0.
 struct StartupFailure {
     std::string_view text;
 };
 
+// start: before the first statement; end: closing and writing out, before the exit prompt;
+// restore: giving back what the services took over at start (the screen), after it; failure:
+// on every failure, before it is trapped or reported.
 enum class StepList { start, end, restore, failure };
 
-// Lower order runs first at start and on failure; at the end, the lists run in the same order.
+// Where a step stands in its list: lower runs first, at start, on failure and at the end
+// alike; steps of one order run in the order they were registered. Every registered step:
+//
+//   list     order         step                                   why it stands there
+//   -------  ------------  -------------------------------------  -----------------------------
+//   start    trapping      no handler armed, no pending local     first: nothing after it may
+//                          call, no failure being handled         meet a handler or a call left
+//                          (trap.cc)                              over from an earlier run
+//   start    machine_code  the current segment is the data        only resets a variable; before
+//                          segment again (machine_code.cc)        the screen, which comes last
+//   start    screen        take over the screen: the cursor from  last: the visible change comes
+//                          where the system left it, hidden       once the rest is in place
+//                          (console.cc)
+//   end      channels      close every channel, writing out its   the end list runs before the
+//                          buffer (files.cc)                      exit prompt, so the files are
+//                                                                 complete whether or not a key
+//                                                                 ever comes
+//   failure  channels      end the channel selection of a read    before the failure reaches a
+//                          or write (files.cc)                    handler or the default report,
+//                                                                 whose output goes to the screen
+//   restore  screen        show the cursor again at the           the restore list runs after the
+//                          console's cursor (console.cc)          exit prompt, which is printed
+//                                                                 on the taken-over screen
+//
+// The gaps between the numbers leave room for steps of further service groups.
+enum class StepOrder : int {
+    trapping = 0,
+    channels = 10,
+    machine_code = 30,
+    screen = 40,
+};
+
 struct StepRegistration {
-    StepRegistration(StepList list, int order, std::function<void()> step);
+    StepRegistration(StepList list, StepOrder order, std::function<void()> step);
 };
 
 void run_start_steps();

@@ -111,11 +111,11 @@ TEST(ProgramStart, DosVersionChecks) {
 // An end step that fails is reported, and the end goes on with the next step.
 int end_step_calls = 0;
 bool fail_end_step = false;
-const StepRegistration failing_end_step(StepList::end, 100, [] {
+const StepRegistration failing_end_step(StepList::end, StepOrder{100}, [] {
     ++end_step_calls;
     if (fail_end_step) raise_error(error::disk_full);
 });
-const StepRegistration later_end_step(StepList::end, 101, [] { ++end_step_calls; });
+const StepRegistration later_end_step(StepList::end, StepOrder{101}, [] { ++end_step_calls; });
 
 TEST(ProgramEnd, FailureWhileEndingIsReportedAndTheEndGoesOn) {
     testing::TestHost host;
