@@ -45,6 +45,7 @@ inline constexpr int device_unavailable = 68;
 inline constexpr int permission_denied = 70;
 inline constexpr int disk_not_ready = 71;
 inline constexpr int disk_media_error = 72;
+inline constexpr int advanced_feature_unavailable = 73;
 inline constexpr int path_file_access_error = 75;
 inline constexpr int path_not_found = 76;
 

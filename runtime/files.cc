@@ -25,7 +25,6 @@ constexpr int end_of_file = -1;  // what reading a byte gives at the end
 constexpr std::string_view line_end = "\r\n";
 constexpr std::size_t line_piece_length = 255;  // a line is gathered in pieces this long
 constexpr std::size_t device_buffer_size = 1;   // a character device is unbuffered
-constexpr int advanced_feature_unavailable = 73;
 
 enum class Mode { input, output, random, append, binary };
 
@@ -395,7 +394,8 @@ void open_file(std::string_view mode_text, Integer channel, std::string_view nam
         for (const auto& open : g_channels)
             if (open && open->name == normalized.text) raise_error(error::file_already_open);
     }
-    if (mode != Mode::input && mode != Mode::output) raise_error(advanced_feature_unavailable);
+    if (mode != Mode::input && mode != Mode::output)
+        raise_error(error::advanced_feature_unavailable);
     if (normalized.device) raise_error(error::device_unavailable);
 
     host::FileHandle handle =

@@ -15,6 +15,11 @@ namespace pw {
 
 namespace {
 constexpr int startup_layer_exit_status = 255;
+// The exit prompt's pause before it discards the waiting keys: keys still on their way when
+// the failure came (a key held down and repeating, the rest of a burst of typing) reach the
+// buffer meanwhile and are discarded with it, so that only a key pressed after the prompt
+// ends the program.
+constexpr long exit_prompt_pause_passes = 200'000;
 constexpr std::string_view crlf = "\r\n";
 
 const ProgramInfo* g_program = nullptr;
@@ -47,7 +52,7 @@ void exit_prompt() {
     dos_write(crlf);
     dos_write(messages::exit_prompt);
     volatile long sink = 0;
-    for (long pass = 0; pass < 200000; ++pass) sink = pass;
+    for (long pass = 0; pass < exit_prompt_pause_passes; ++pass) sink = pass;
     (void)sink;
     dos_wait_for_key();
     dos_write(crlf);

@@ -55,15 +55,14 @@ void finish(ConsoleState& state) {
 }
 
 void advance_stream_column(ConsoleState& state, std::uint8_t byte) {
-    constexpr std::uint8_t bell = 7, tab = 9, line_feed = 10, carriage_return = 13;
     switch (byte) {
-        case bell:
-        case line_feed:
+        case bell_code:
+        case line_feed_code:
             break;
-        case carriage_return:
+        case carriage_return_code:
             state.stream_column = 1;
             break;
-        case tab:
+        case tab_code:
             state.stream_column += tab_width - (state.stream_column - 1) % tab_width;
             break;
         default:

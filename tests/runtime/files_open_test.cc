@@ -56,7 +56,8 @@ TEST_F(OpenFile, ModeIsTheFirstCharacterInAnyCase) {
     }
     EXPECT_EQ(raised_code([] { open_file("X", 1, "autoexec.bat"); }), error::bad_file_mode);
     // the further modes pass the mode check but are not served here
-    EXPECT_EQ(raised_code([] { open_file("R", 1, "autoexec.bat"); }), 73);
+    EXPECT_EQ(raised_code([] { open_file("R", 1, "autoexec.bat"); }),
+              error::advanced_feature_unavailable);
     EXPECT_FALSE(is_channel_open(1));
 }
 
