@@ -13,7 +13,6 @@ namespace pw {
 namespace {
 
 using testing::Lines;
-using testing::raised_code;
 
 class ReadInto : public testing::FileTest {};
 
@@ -44,7 +43,7 @@ TEST_F(ReadInto, EachLineReplacesTheWholeVariable) {
         read.push_back(variable);
     }
     EXPECT_EQ(read, lines);
-    EXPECT_EQ(raised_code([&] { read_line_into(1, variable); }), error::input_past_end);
+    EXPECT_RAISES(error::input_past_end, read_line_into(1, variable));
     EXPECT_EQ(variable, "Q");
 }
 

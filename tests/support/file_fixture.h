@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,18 +11,9 @@
 #include "host/host.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "tests/support/raises.h"
 
 namespace pw::testing {
-
-// The code that `action` raised, 0 when it raised none.
-inline int raised_code(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const UntrappedFailure& failure) {
-        return failure.failure.code;
-    }
-    return 0;
-}
 
 using Lines = std::vector<std::string>;
 

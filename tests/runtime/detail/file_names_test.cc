@@ -27,7 +27,7 @@ class FileNames : public testing::FileTest {
     }
     void expect_refused(const std::string& given, int expected_code) {
         SCOPED_TRACE("name " + given);
-        EXPECT_EQ(testing::raised_code([&] { normalize_file_name(given, *disk); }), expected_code);
+        EXPECT_RAISES(expected_code, normalize_file_name(given, *disk));
     }
 };
 
