@@ -13,12 +13,22 @@
 namespace pw {
 
 template <typename Result>
+class SmallFunction;
+
+// What a SmallFunction<Result> holds: a callable that, called with no arguments as the stored
+// copy it becomes, gives a result that converts to Result. Another SmallFunction<Result> is
+// copied, not wrapped.
+template <typename Stored, typename Result>
+concept CallableAs = std::is_invocable_r_v<Result, Stored&>;
+template <typename Callable, typename Result>
+concept HeldCallable = CallableAs<std::decay_t<Callable>, Result> &&
+    !std::is_same_v<std::remove_cvref_t<Callable>, SmallFunction<Result>>;
+
+template <typename Result>
 class SmallFunction {
   public:
-    template <typename Callable>
-    requires std::is_invocable_r_v < Result, std::decay_t<Callable>
-    & > &&(!std::is_same_v<std::remove_cvref_t<Callable>, SmallFunction>)
-            SmallFunction(Callable&& callable) {
+    template <HeldCallable<Result> Callable>
+    SmallFunction(Callable&& callable) {
         using Stored = std::decay_t<Callable>;
         if constexpr (kept_in_place<Stored>) {
             ::new (static_cast<void*>(storage_)) Stored(std::forward<Callable>(callable));
