@@ -37,7 +37,7 @@ std::string hex4(unsigned value) {
 
 // How the body or an end step stopped: an untrapped failure is reported and its code kept for
 // the exit prompt; end_program needs nothing more.
-void report_current_exception(std::exception_ptr failure) {
+void report_current_exception(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const UntrappedFailure& untrapped) {

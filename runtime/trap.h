@@ -52,6 +52,7 @@ class Statement {
   public:
     Statement(Action simple, int line = 0);
     template <SimpleStatement Simple>
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): SimpleStatement keeps copies out
     Statement(Simple&& simple, int line = 0)
         : Statement(Action(std::forward<Simple>(simple)), line) {}
     static Statement If(Condition condition, Statements then_branch);

@@ -1,6 +1,7 @@
 #include "host/console/virtual_display.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "host/cp437.h"
 
@@ -30,7 +31,7 @@ void VirtualDisplay::scroll_up(int top, int bottom, std::uint8_t attribute) {
     top = std::max(top, 1);
     bottom = std::min(bottom, height_);
     if (top > bottom) return;
-    auto row_start = [&](int row) { return cells_.begin() + (row - 1) * width_; };
+    auto row_start = [&](int row) { return cells_.begin() + std::ptrdiff_t{row - 1} * width_; };
     std::copy(row_start(top + 1), row_start(bottom + 1), row_start(top));
     std::fill(row_start(bottom), row_start(bottom + 1), Cell{blank_code, attribute});
 }

@@ -169,7 +169,9 @@ HostPath HostFileSystem::resolve(std::string_view dos_name) const {
         if (!entry) {
             result.failure =
                 FileFailure::dos(last ? DosError::file_not_found : DosError::path_not_found);
-            result.path = path + "/" + name;
+            result.path = path;
+            result.path += '/';
+            result.path += name;
             return result;
         }
         path += "/" + *entry;

@@ -144,6 +144,7 @@ FileResult<std::size_t> MemoryFileSystem::read(FileHandle handle, char* buffer, 
     const std::string& bytes = files_[open_file->key].bytes;
     std::size_t count =
         open_file->position < bytes.size() ? std::min(size, bytes.size() - open_file->position) : 0;
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a read fills bytes, not a string
     std::memcpy(buffer, bytes.data() + open_file->position, count);
     open_file->position += count;
     return {count, {}};

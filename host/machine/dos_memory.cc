@@ -1,5 +1,6 @@
 #include "host/machine/dos_memory.h"
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace host {
@@ -28,7 +29,7 @@ DosMemory::DosMemory(const DosMemoryLayout& layout) {
     stack_top_ = static_cast<Offset>(layout.stack_paragraphs * paragraph_size);
 
     base_ = linear_address(code_segment_, 0);
-    bytes_.assign(total * paragraph_size, 0);
+    bytes_.assign(std::size_t{total} * paragraph_size, 0);
 }
 
 std::optional<Segment> DosMemory::allocate_paragraphs(std::uint16_t paragraphs) {

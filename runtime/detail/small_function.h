@@ -28,6 +28,7 @@ template <typename Result>
 class SmallFunction {
   public:
     template <HeldCallable<Result> Callable>
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): HeldCallable keeps copies out
     SmallFunction(Callable&& callable) {
         using Stored = std::decay_t<Callable>;
         if constexpr (kept_in_place<Stored>) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,7 @@ TEST_F(ReadFile, WrongChannelOrMode) {
     open_file("O", 2, "out.txt");
     EXPECT_RAISES(error::input_past_end, read_line(2));
     EXPECT_RAISES(error::bad_file_mode, at_end(2));
-    for (Integer channel : {0, 1, 256, -1}) {
+    for (Integer channel : std::initializer_list<Integer>{0, 1, 256, -1}) {
         SCOPED_TRACE(channel);
         EXPECT_RAISES(error::bad_file_name_or_number, read_line(channel));
         EXPECT_RAISES(error::bad_file_name_or_number, at_end(channel));

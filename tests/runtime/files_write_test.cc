@@ -223,7 +223,7 @@ TEST_F(WriteFile, ProgramEndClosesEveryChannel) {
     write_line(2, "two");
     disk->fail_call(FileCall::write, FileFailure::dos(DosError::access_denied));  // channel 1
     std::vector<int> reported;
-    run_end_steps(StepList::end, [&](std::exception_ptr failure) {
+    run_end_steps(StepList::end, [&](const std::exception_ptr& failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const UntrappedFailure& untrapped) {

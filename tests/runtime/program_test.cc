@@ -37,7 +37,7 @@ TEST(DefaultErrorReport, SameFailingCallGivesTheSameAddress) {
     auto failing_call = [] { raise_error(error::out_of_memory); };
     testing::TestHost first;
     run_program(tune, failing_call);
-    std::string first_report = first.output();
+    const std::string& first_report = first.output();
     testing::TestHost second;
     run_program(tune, failing_call);
     EXPECT_EQ(first_report, second.output());

@@ -38,7 +38,8 @@ class HostDrives : public ::testing::Test {
         bytes << in.rdbuf();
         return bytes.str();
     }
-    std::unique_ptr<HostFileSystem> drives(std::map<std::string, std::string> settings = {}) {
+    std::unique_ptr<HostFileSystem> drives(
+        const std::map<std::string, std::string>& settings = {}) {
         return make_host_file_system(
             [settings](const std::string& name) -> std::optional<std::string> {
                 auto it = settings.find(name);
