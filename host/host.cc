@@ -91,6 +91,10 @@ void attach_default_display(Host& host) {
                                                     CellPosition{});
 }
 
+void attach_default_machine(Host& host) {
+    host.cpu = std::make_unique<Machine8086>();
+}
+
 std::unique_ptr<Host> start_process(int argc, char** argv) {
     install_signal_handlers();  // before the console changes the terminal
     auto host = std::make_unique<Host>();

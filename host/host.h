@@ -65,6 +65,9 @@ void set_current(Host* host);
 // Gives a host built without a display (a test of services other than the console) a virtual
 // display of the default size with the cursor at the top left.
 void attach_default_display(Host& host);
+// Gives a host built without an 8086 one with the standard DOS memory (a process gets its 8086
+// this way, at the first service that needs one).
+void attach_default_machine(Host& host);
 
 // Builds the host of a real process from its arguments and the host settings. Throws
 // SettingError for a setting that cannot be used.

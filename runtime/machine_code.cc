@@ -1,6 +1,5 @@
 #include "runtime/machine_code.h"
 
-#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -24,7 +23,7 @@ std::string g_far_call_failure;
 // The host's 8086 and its DOS memory; one with the standard memory when the host has none.
 host::Machine8086& machine() {
     auto& host = host::current();
-    if (!host.cpu) host.cpu = std::make_unique<host::Machine8086>();
+    if (!host.cpu) host::attach_default_machine(host);
     return *host.cpu;
 }
 

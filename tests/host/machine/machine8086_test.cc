@@ -2,22 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/machine/simulated_card.h"
+#include "tests/support/probe_routine.h"
 
 namespace host {
 namespace {
 
-// The timing probe as the program loads it, with trigger offset 0 (byte 4).
-constexpr std::array<std::uint8_t, 41> probe_routine = {
-    0x55, 0x8B, 0xEC, 0xBA, 0x00, 0x02, 0xB4, 0x01, 0xB0, 0x01, 0xFA, 0xB9, 0x00, 0x01,
-    0xEE, 0xEB, 0x00, 0xBA, 0x01, 0x02, 0xEC, 0x84, 0xE0, 0xE0, 0xFB, 0xFB, 0xF7, 0xD9,
-    0x81, 0xC1, 0x00, 0x01, 0x8B, 0x5E, 0x06, 0x89, 0x0F, 0x5D, 0xCA, 0x02, 0x00};
-constexpr std::size_t trigger_offset_byte = 4;
+using pw::testing::probe_routine;
+using pw::testing::probe_trigger_offset_byte;
 
 // Every port access in order, answered by a simulated card.
 class AccessLog final : public PortBus {
@@ -54,7 +50,7 @@ class Machine8086Test : public ::testing::Test {
     }
     void load_probe(std::uint8_t trigger_offset) {
         std::vector<std::uint8_t> code(probe_routine.begin(), probe_routine.end());
-        code[trigger_offset_byte] = trigger_offset;
+        code[probe_trigger_offset_byte] = trigger_offset;
         load(code);
     }
 
