@@ -9,6 +9,7 @@ namespace pw {
 namespace {
 Failure g_last_failure;
 TrapHook* g_trap_hook = nullptr;
+int (*g_statement_line)() = nullptr;
 
 // FNV-1a over the file's base name: stable across checkouts and build directories.
 std::uint16_t hash_file_name(std::string_view path) {
@@ -44,11 +45,15 @@ TrapHook* trap_hook() {
     return g_trap_hook;
 }
 
+void set_statement_line_source(int (*line_now)()) {
+    g_statement_line = line_now;
+}
+
 void raise_error(int code, SourcePlace where) {
     Failure failure;
     failure.code = code;
     failure.point = FailurePoint::from(where);
-    failure.line = g_trap_hook ? g_trap_hook->current_line() : 0;
+    failure.line = g_statement_line ? g_statement_line() : 0;
     g_last_failure = failure;
 
     run_failure_steps();

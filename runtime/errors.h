@@ -110,10 +110,13 @@ class TrapHook {
   public:
     virtual ~TrapHook() = default;
     virtual void offer(const Failure& failure) = 0;
-    // The line number recorded for a failure raised now (0 where statements carry none).
-    virtual int current_line() const { return 0; }
 };
 void set_trap_hook(TrapHook* hook);
 TrapHook* trap_hook();
+
+// The statement table (the statement sequences of runtime/trap.h) plugs in here: `line_now`
+// gives the line number of the statement running now (0 where statements carry none). Every
+// failure records it, whether or not a handler is armed.
+void set_statement_line_source(int (*line_now)());
 
 }  // namespace pw

@@ -54,10 +54,16 @@ class Hook final : public TrapHook {
         run_handler();
         raise_error(error::no_line_number);
     }
-    int current_line() const override { return g_innermost_line; }
 };
 
 Hook g_hook;
+
+// Every failure records the line of the statement running innermost, with or without a
+// handler armed.
+[[maybe_unused]] const bool g_lines_recorded = [] {
+    set_statement_line_source([] { return g_innermost_line; });
+    return true;
+}();
 
 // Every program starts with no handler and no pending calls.
 const StepRegistration reset_at_start(StepList::start, StepOrder::trapping,

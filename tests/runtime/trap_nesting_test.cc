@@ -107,18 +107,25 @@ TEST_F(TrapNesting, ASequenceRunInsideAStatementResumesInItself) {
 
 const char* const address = " at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
 
+// A program that keeps a statement table records the failure line whether or not a handler
+// was ever armed.
 TEST_F(TrapNesting, UntrappedFailureNamesTheLineOfTheInnermostStatement) {
-    run_program(trapping, [&] {
-        on_error([] {});  // armed and disarmed: failures go to the report, with their line
-        on_error(nullptr);
-        Statements{Statement([] {}, 10),
-                   Statement::If(yes(), {Statement([] { raise_error(5); }, 20)})}
-            .run_as_program();
-    });
-    EXPECT_THAT(
-        host.output(),
-        ::testing::MatchesRegex(
-            std::string("\r\nIllegal function call in line 20 of module PWBOOT  ") + address));
+    const std::string report =
+        std::string("\r\nIllegal function call in line 20 of module PWBOOT  ") + address;
+    for (bool armed_once : {false, true}) {
+        SCOPED_TRACE(armed_once ? "armed and disarmed" : "never armed");
+        testing::TestHost fresh;
+        run_program(trapping, [&] {
+            if (armed_once) {
+                on_error([] {});
+                on_error(nullptr);
+            }
+            Statements{Statement([] {}, 10),
+                       Statement::If(yes(), {Statement([] { raise_error(5); }, 20)})}
+                .run_as_program();
+        });
+        EXPECT_THAT(fresh.output(), ::testing::MatchesRegex(report));
+    }
 }
 
 TEST_F(TrapNesting, HandlerRunsInTheLineOfTheStatementAroundTheSequence) {
