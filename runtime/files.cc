@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
 
 #include "host/files/file_system.h"
@@ -49,19 +48,12 @@ struct Channel {
 std::array<std::unique_ptr<Channel>, last_channel + 1> g_channels;
 Integer g_selected = 0;
 
-// Program end closes every channel; a failure on one does not keep the others from being
-// written out, and the last failure is reported.
+// Program end closes every channel; a failure on one is reported at once, in channel order,
+// and does not keep the others from being written out.
 const StepRegistration close_at_end{StepList::end, StepOrder::channels, [] {
-                                        std::exception_ptr failure;
-                                        for (Integer n = first_channel; n <= last_channel; ++n) {
-                                            if (!g_channels[n]) continue;
-                                            try {
-                                                close_channels({n});
-                                            } catch (...) {
-                                                failure = std::current_exception();
-                                            }
-                                        }
-                                        if (failure) std::rethrow_exception(failure);
+                                        for (Integer n = first_channel; n <= last_channel; ++n)
+                                            if (g_channels[n])
+                                                run_end_part([n] { close_channels({n}); });
                                     }};
 const StepRegistration cancel_selection{StepList::failure, StepOrder::channels,
                                         [] { g_selected = 0; }};

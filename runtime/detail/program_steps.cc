@@ -19,6 +19,9 @@ std::vector<Step>& steps_of(StepList list) {
 void run_all(StepList list) {
     for (const Step& step : steps_of(list)) step.run();
 }
+
+// Where the failures of the end steps running now go; none outside run_end_steps.
+const std::function<void(std::exception_ptr)>* g_end_failures = nullptr;
 }  // namespace
 
 StepRegistration::StepRegistration(StepList list, StepOrder order, std::function<void()> step) {
@@ -36,12 +39,29 @@ void run_failure_steps() {
 }
 
 void run_end_steps(StepList list, const std::function<void(std::exception_ptr)>& on_failure) {
+    struct Reporting {
+        const std::function<void(std::exception_ptr)>* outer = g_end_failures;
+        ~Reporting() { g_end_failures = outer; }
+    } reporting;
+    g_end_failures = &on_failure;
     for (const Step& step : steps_of(list)) {
         try {
             step.run();
         } catch (...) {
             on_failure(std::current_exception());
         }
+    }
+}
+
+void run_end_part(const std::function<void()>& part) {
+    if (!g_end_failures) {
+        part();
+        return;
+    }
+    try {
+        part();
+    } catch (...) {
+        (*g_end_failures)(std::current_exception());
     }
 }
 

@@ -62,4 +62,9 @@ void run_start_steps();
 void run_end_steps(StepList list, const std::function<void(std::exception_ptr)>& on_failure);
 void run_failure_steps();
 
+// One part of an end step that does several things (closing each channel): a failure in it
+// goes to the end's on_failure at once, and the step goes on with its next part. Outside
+// run_end_steps the failure goes on to the caller.
+void run_end_part(const std::function<void()>& part);
+
 }  // namespace pw

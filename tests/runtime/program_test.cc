@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/files/memory_file_system.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
+#include "runtime/files.h"
 #include "tests/support/test_host.h"
 
 namespace pw {
@@ -126,6 +128,29 @@ TEST(ProgramEnd, FailureWhileEndingIsReportedAndTheEndGoesOn) {
     EXPECT_EQ(end_step_calls, 2);
     EXPECT_THAT(host.output(), MatchesRegex("\r\nDisk full in module PWTUNE   at address "
                                             "[0-9A-F]{4}:[0-9A-F]{4}\r\n"));
+}
+
+// Two output channels whose write-outs both fail at the end: each failure has its report, in
+// the order of the channels, and both files are closed.
+TEST(ProgramEnd, EveryFailingWriteOutAtTheEndIsReportedInOrder) {
+    testing::TestHost host;
+    auto files = std::make_unique<host::MemoryFileSystem>();
+    host::MemoryFileSystem& disk = *files;
+    host.host().files = std::move(files);
+    run_program(tune, [&] {
+        open_file("O", 1, "first.txt");
+        open_file("O", 2, "second.txt");
+        write_line(1, "one");
+        write_line(2, "two");
+        // Channel 1's write-out is the first write, channel 2's the second.
+        disk.fail_call(host::FileCall::write, host::FileFailure::dos(host::DosError::access_denied),
+                       1);
+        disk.shorten_write(1, 2);
+    });
+    const std::string report = " in module PWTUNE   at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
+    EXPECT_THAT(host.output(),
+                MatchesRegex("\r\nPath/File access error" + report + "\r\nDisk full" + report));
+    EXPECT_EQ(disk.open_handles(), 0);
 }
 
 }  // namespace
