@@ -1,12 +1,22 @@
 #include "host/console/screen_settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "host/settings.h"
 
 namespace host {
 
 namespace {
+constexpr const char* screen_mode_setting = "PW_SCREEN";
+constexpr const char* screen_size_setting = "PW_SCREEN_SIZE";
+constexpr const char* screen_cursor_setting = "PW_SCREEN_CURSOR";
+constexpr const char* screen_dump_setting = "PW_SCREEN_DUMP";
+
 // A whole decimal number that fills the text exactly, within the limits.
 std::optional<int> parse_count(std::string_view text, int low, int high) {
     int value = 0;
@@ -30,12 +40,27 @@ bool parse_pair(const std::string& text, char separator, int low1, int high1, in
     second = *b;
     return true;
 }
+
+// 0 when the file at path can be written at the end, else the reason (an errno). Nothing is
+// created or changed: a file that exists is opened for writing without being cut, and a new
+// one needs a directory that lets files be made in it.
+int dump_unwritable(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    if (errno != ENOENT) return errno;
+    auto slash = path.find_last_of('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
 }  // namespace
 
 bool parse_screen_mode(const std::optional<std::string>& value) {
     if (!value) return false;
     if (*value == "headless") return true;
-    throw SettingError("PW_SCREEN", "cannot use '" + *value + "' (only 'headless')");
+    throw SettingError(screen_mode_setting, "cannot use '" + *value + "' (only 'headless')");
 }
 
 void parse_screen_size(const std::optional<std::string>& value, int& width, int& height) {
@@ -44,7 +69,7 @@ void parse_screen_size(const std::optional<std::string>& value, int& width, int&
     if (!value) return;
     if (!parse_pair(*value, 'x', min_screen_width, max_screen_side, min_screen_height,
                     max_screen_side, width, height))
-        throw SettingError("PW_SCREEN_SIZE",
+        throw SettingError(screen_size_setting,
                            "cannot use '" + *value + "' (COLSxROWS, e.g. 80x25; at least 1x2)");
 }
 
@@ -52,23 +77,27 @@ CellPosition parse_screen_cursor(const std::optional<std::string>& value, int wi
     CellPosition cursor;
     if (!value) return cursor;
     if (!parse_pair(*value, ',', 1, height, 1, width, cursor.row, cursor.column))
-        throw SettingError("PW_SCREEN_CURSOR", "cannot use '" + *value + "' (ROW,COL within " +
-                                                   std::to_string(height) + " rows and " +
-                                                   std::to_string(width) + " columns)");
+        throw SettingError(screen_cursor_setting, "cannot use '" + *value + "' (ROW,COL within " +
+                                                      std::to_string(height) + " rows and " +
+                                                      std::to_string(width) + " columns)");
     return cursor;
 }
 
 std::optional<std::string> parse_screen_dump(const std::optional<std::string>& value) {
-    if (value && value->empty()) throw SettingError("PW_SCREEN_DUMP", "the path is empty");
+    if (!value) return value;
+    if (value->empty()) throw SettingError(screen_dump_setting, "the path is empty");
+    if (int reason = dump_unwritable(*value))
+        throw SettingError(screen_dump_setting,
+                           "cannot write '" + *value + "': " + std::strerror(reason));
     return value;
 }
 
 ScreenSettings screen_settings() {
     ScreenSettings s;
-    s.headless = parse_screen_mode(setting("PW_SCREEN"));
-    parse_screen_size(setting("PW_SCREEN_SIZE"), s.width, s.height);
-    s.cursor = parse_screen_cursor(setting("PW_SCREEN_CURSOR"), s.width, s.height);
-    s.dump_path = parse_screen_dump(setting("PW_SCREEN_DUMP"));
+    s.headless = parse_screen_mode(setting(screen_mode_setting));
+    parse_screen_size(setting(screen_size_setting), s.width, s.height);
+    s.cursor = parse_screen_cursor(setting(screen_cursor_setting), s.width, s.height);
+    s.dump_path = parse_screen_dump(setting(screen_dump_setting));
     return s;
 }
 

@@ -24,7 +24,9 @@ struct ScreenSettings {
 };
 
 // Each parser takes the value of its setting (nothing when unset) and throws SettingError
-// naming the setting for a value it cannot use.
+// naming the setting for a value it cannot use. A dump path must name a file that can be
+// written (an existing one, or a new one in a directory that takes it); checking it creates
+// nothing.
 bool parse_screen_mode(const std::optional<std::string>& value);
 void parse_screen_size(const std::optional<std::string>& value, int& width, int& height);
 CellPosition parse_screen_cursor(const std::optional<std::string>& value, int width, int height);

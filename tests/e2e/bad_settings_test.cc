@@ -63,6 +63,8 @@ const BadSetting bad_settings[] = {
     {"PW_SCREEN_CURSOR", "1"},
     {"PW_SCREEN_CURSOR", ""},
     {"PW_SCREEN_DUMP", ""},
+    {"PW_SCREEN_DUMP", "{dir}/missing/screen.txt"},  // a file that cannot be written
+    {"PW_SCREEN_DUMP", "{dir}"},
 };
 
 std::string with_directory(std::string value, const fs::path& directory) {

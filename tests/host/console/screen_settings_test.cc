@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/settings.h"
+#include "tests/support/temp_directory.h"
 
 namespace host {
 namespace {
@@ -58,10 +59,25 @@ TEST(ScreenSettings, CursorIsRowCommaColumnInsideTheScreen) {
             << bad;
 }
 
-TEST(ScreenSettings, DumpIsAPath) {
+TEST(ScreenSettings, DumpIsAPathThatCanBeWritten) {
+    pw::testing::TempDirectory directory;
+    pw::testing::write_file(directory / "old.txt", "kept");
+    pw::testing::write_file(directory / "file", "");
     EXPECT_EQ(parse_screen_dump(std::nullopt), std::nullopt);
-    EXPECT_EQ(parse_screen_dump("/tmp/screen.txt"), "/tmp/screen.txt");
-    EXPECT_EQ(rejected_setting([] { parse_screen_dump(""); }), "PW_SCREEN_DUMP");
+    const std::string fresh = (directory / "screen.txt").string();
+    EXPECT_EQ(parse_screen_dump(fresh), fresh);
+    EXPECT_FALSE(std::filesystem::exists(fresh));  // checking creates nothing
+    const std::string old = (directory / "old.txt").string();
+    EXPECT_EQ(parse_screen_dump(old), old);
+    EXPECT_EQ(pw::testing::read_file(old), "kept");  // nor cuts what is there
+    const std::string unwritable[] = {
+        "",
+        (directory / "missing" / "screen.txt").string(),  // no such directory
+        directory.path().string(),                        // a directory
+        (directory / "file" / "screen.txt").string(),     // a file where a directory should be
+    };
+    for (const std::string& bad : unwritable)
+        EXPECT_EQ(rejected_setting([&] { parse_screen_dump(bad); }), "PW_SCREEN_DUMP") << bad;
 }
 
 }  // namespace
