@@ -8,8 +8,16 @@
 namespace host {
 
 namespace {
-constexpr std::uint8_t delete_byte = 0x7F;    // what most terminals send for Backspace
-constexpr std::size_t longest_sequence = 32;  // a CSI longer than this is noise
+constexpr std::uint8_t delete_byte = 0x7F;  // what most terminals send for Backspace
+constexpr char cursor_report_final = 'R';   // ESC [ row ; col R
+
+// The bytes of a control sequence after ESC [: parameters and intermediates, then one final.
+bool is_sequence_middle(unsigned char c) {
+    return c >= 0x20 && c <= 0x3F;
+}
+bool is_sequence_final(unsigned char c) {
+    return c >= 0x40 && c <= 0x7E;
+}
 
 // xterm's modifier parameter is 1 + the sum of these.
 constexpr int modifier_shift = 1;
@@ -168,8 +176,24 @@ std::vector<int> parameters_of(std::string_view text) {
     return numbers;
 }
 
+// The key of a whole control sequence ESC [ parameters final.
+DecodedKey decode_csi_final(std::string_view parameters, char final, bool cursor_report_due) {
+    std::size_t length = parameters.size() + 3;
+    auto params = parameters_of(parameters);
+    int modifier = params.size() > 1 ? params[1] : 1;
+    if (final == cursor_report_final && params.size() == 2 && (cursor_report_due || params[0] > 1))
+        return {length, std::nullopt, true};
+    if (final == 'Z') return {length, extended(scan::shift_tab)};
+    if (final == '~') {
+        if (auto key = tilde_key(params[0])) return {length, named(*key, modifier)};
+        return {length, std::nullopt};
+    }
+    if (auto key = letter_key(final); key && params[0] <= 1) return {length, named(*key, modifier)};
+    return {length, std::nullopt};  // a sequence of no PC key
+}
+
 // bytes start with ESC [.
-DecodedKey decode_csi(std::string_view bytes, bool complete) {
+DecodedKey decode_csi(std::string_view bytes, bool complete, bool cursor_report_due) {
     const DecodedKey esc_alone{1, escape_key};
     if (bytes.size() > 2 && bytes[2] == '[') {  // Linux console F1 to F5: ESC [ [ A..E
         if (bytes.size() == 3) return complete ? esc_alone : DecodedKey{};
@@ -177,23 +201,18 @@ DecodedKey decode_csi(std::string_view bytes, bool complete) {
         if (c >= 'A' && c <= 'E') return {4, named(static_cast<NamedKey>(f1 + (c - 'A')), 1)};
         return {4, std::nullopt};
     }
-    for (std::size_t i = 2; i < bytes.size() && i < longest_sequence; ++i) {
+    for (std::size_t i = 2; i < bytes.size(); ++i) {
         auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x20 && c <= 0x3F) continue;        // parameters and intermediates
-        if (c < 0x40 || c > 0x7E) return esc_alone;  // not a sequence after all
-        std::size_t length = i + 1;
-        auto params = parameters_of(bytes.substr(2, i - 2));
-        int modifier = params.size() > 1 ? params[1] : 1;
-        if (c == 'Z') return {length, extended(scan::shift_tab)};
-        if (c == '~') {
-            if (auto key = tilde_key(params[0])) return {length, named(*key, modifier)};
-            return {length, std::nullopt};
+        if (is_sequence_middle(c)) continue;
+        if (!is_sequence_final(c)) {
+            if (i < longest_sequence) return esc_alone;  // not a sequence after all
+            return {i, std::nullopt};  // an over-long one, cut short: dropped up to here
         }
-        if (auto key = letter_key(static_cast<char>(c)); key && params[0] <= 1)
-            return {length, named(*key, modifier)};
-        return {length, std::nullopt};  // a sequence of no PC key (or a late report)
+        if (i >= longest_sequence) return {i + 1, std::nullopt};  // over-long: dropped whole
+        return decode_csi_final(bytes.substr(2, i - 2), static_cast<char>(c), cursor_report_due);
     }
-    if (complete || bytes.size() >= longest_sequence) return esc_alone;
+    if (bytes.size() >= longest_sequence) return {bytes.size(), std::nullopt, false, true};
+    if (complete) return esc_alone;
     return {};
 }
 
@@ -207,10 +226,10 @@ DecodedKey decode_ss3(std::string_view bytes, bool complete) {
     return {3, std::nullopt};
 }
 
-DecodedKey decode_escape(std::string_view bytes, bool complete) {
+DecodedKey decode_escape(std::string_view bytes, bool complete, bool cursor_report_due) {
     if (bytes.size() == 1) return complete ? DecodedKey{1, escape_key} : DecodedKey{};
     char next = bytes[1];
-    if (next == '[') return decode_csi(bytes, complete);
+    if (next == '[') return decode_csi(bytes, complete, cursor_report_due);
     if (next == 'O') return decode_ss3(bytes, complete);
     if (auto alt = alt_scan_code(next)) return {2, extended(*alt)};
     return {1, escape_key};  // the next byte is a key of its own
@@ -241,13 +260,23 @@ DecodedKey decode_utf8_key(std::string_view bytes, bool complete) {
 }
 }  // namespace
 
-DecodedKey decode_key(std::string_view bytes, bool complete) {
+DecodedKey decode_key(std::string_view bytes, bool complete, bool cursor_report_due) {
     auto first = static_cast<std::uint8_t>(bytes[0]);
-    if (first == escape_character) return decode_escape(bytes, complete);
+    if (first == escape_character) return decode_escape(bytes, complete, cursor_report_due);
     if (first == 0) return {1, extended(scan::ctrl_2)};
     if (first == delete_byte) return {1, Key{backspace_character, 0}};
     if (first < 0x80) return {1, Key{first, 0}};
     return decode_utf8_key(bytes, complete);
+}
+
+SkippedBytes skip_sequence_rest(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if (is_sequence_middle(c)) continue;
+        if (is_sequence_final(c)) return {i + 1, true};
+        return {i, true};
+    }
+    return {bytes.size(), false};
 }
 
 }  // namespace host

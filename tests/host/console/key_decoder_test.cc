@@ -74,6 +74,34 @@ TEST(KeyDecoder, CompleteSequencesGiveTheirKey) {
          "1",
          extended(120)},
         {"keypad Enter", "\x1bOM", character(13)},
+        {"Alt-F5", "\x1b[15;3~", extended(108)},   // 3 = 1 + Alt 2
+        {"Shift-F9", "\x1b[20;2~", extended(92)},  // 2 = 1 + Shift 1
+        {"Alt-Left", "\x1b[1;3D", extended(155)},
+        {"Shift-F3", "\x1b[1;2R", extended(86)},  // no cursor answer is due
+        // The home row: Alt-A is scan code 30, each key to the right one more, Alt-L 38.
+        {"Alt-A",
+         "\x1b"
+         "a",
+         extended(30)},
+        {"Alt-S", "\x1bs", extended(31)},
+        {"Alt-D",
+         "\x1b"
+         "d",
+         extended(32)},
+        {"Alt-F",
+         "\x1b"
+         "f",
+         extended(33)},
+        {"Alt-G", "\x1bg", extended(34)},
+        {"Alt-H", "\x1bh", extended(35)},
+        {"Alt-J", "\x1bj", extended(36)},
+        {"Alt-K", "\x1bk", extended(37)},
+        {"Alt-L", "\x1bL", extended(38)},
+        // Characters of U+0080 to U+00BF come with lead byte C2.
+        {"pound sign", "\xC2\xA3", character(156)},
+        {"degree sign", "\xC2\xB0", character(248)},
+        {"plus-minus sign", "\xC2\xB1", character(241)},
+        {"one half", "\xC2\xBD", character(171)},
     };
     for (const SequenceRow& row : rows) {
         DecodedKey decoded = decode_key(row.bytes, false);
@@ -89,6 +117,20 @@ TEST(KeyDecoder, OnlyTheFirstKeyOfTheBytesIsTaken) {
     EXPECT_EQ(decoded.length, 3u);
     EXPECT_EQ(decoded.key, extended(72));
     EXPECT_EQ(decode_key("ab", false).length, 1u);
+    decoded = decode_key("\x1b[D42", false);  // digits typed straight after Left
+    EXPECT_EQ(decoded.length, 3u);
+    EXPECT_EQ(decoded.key, extended(75));
+}
+
+// A byte that can stand in no control sequence ends ESC [ before a final byte came: that was
+// the Esc key, and the bytes after it are keys of their own.
+TEST(KeyDecoder, ByteOutsideASequenceMakesEscAKeyOfItsOwn) {
+    const std::string bytes[] = {"\x1b[1\r", "\x1b[\x7f", "\x1b[2\x1b[A", "\x1b[5\xC3\xA9"};
+    for (const std::string& b : bytes) {
+        DecodedKey decoded = decode_key(b, false);
+        EXPECT_EQ(decoded.length, 1u);
+        EXPECT_EQ(decoded.key, character(27));
+    }
 }
 
 struct PrefixRow {
@@ -133,6 +175,8 @@ TEST(KeyDecoder, SequencesOfNoPcKeyAreDroppedWhole) {
         "\x1b[200~",   // bracketed paste start
         "\x1bOx",
         "\xE2\x82\xAC",  // the euro sign: code page 437 lacks it
+        "\x1b[@",        // "@" is the first final byte
+        "\x1b[1;2@",
     };
     for (const std::string& bytes : dropped) {
         DecodedKey decoded = decode_key(bytes, false);
@@ -142,11 +186,86 @@ TEST(KeyDecoder, SequencesOfNoPcKeyAreDroppedWhole) {
 }
 
 TEST(KeyDecoder, BytesThatAreNotUtf8ComeAsTheyAre) {
-    const std::string bytes[] = {"\x80", "\xFF", "\xC3(", "\xC0\x80", "\xED\xA0\x80"};
+    const std::string bytes[] = {
+        "\x80",
+        "\xFF",
+        "\xC3(",
+        "\xC0\x80",          // overlong: U+0000 in two bytes
+        "\xE0\x80\xAF",      // overlong: "/" in three bytes
+        "\xF0\x82\x82\xAC",  // overlong: the euro sign in four bytes
+        "\xED\xA0\x80",      // a surrogate
+        "\xF4\x90\x80\x80",  // U+110000, beyond the last code point
+        "\xF5\x80\x80\x80",  // a lead byte of no sequence
+    };
     for (const std::string& b : bytes) {
         DecodedKey decoded = decode_key(b, false);
         EXPECT_EQ(decoded.length, 1u);
         EXPECT_EQ(decoded.key, character(static_cast<unsigned char>(b[0])));
+    }
+}
+
+// The terminal's answer to the question for its cursor is never a key. An answer for row 1
+// reads like a modified F3 (ESC [ 1 ; 2 R is Shift-F3), so it is taken as the answer only
+// while one is due; an answer for a lower row is dropped whenever it comes.
+TEST(KeyDecoder, CursorAnswersAreNoKeys) {
+    struct Row {
+        std::string bytes;
+        bool due;
+    };
+    const Row answers[] = {
+        {"\x1b[24;1R", false}, {"\x1b[24;1R", true}, {"\x1b[1;1R", true},
+        {"\x1b[1;2R", true},   {"\x1b[1;80R", true}, {"\x1b[999;999R", false},
+    };
+    for (const Row& row : answers) {
+        DecodedKey decoded = decode_key(row.bytes, false, row.due);
+        EXPECT_EQ(decoded.length, row.bytes.size()) << row.bytes.substr(1);
+        EXPECT_FALSE(decoded.key.has_value()) << row.bytes.substr(1);
+        EXPECT_TRUE(decoded.cursor_report) << row.bytes.substr(1);
+    }
+    EXPECT_FALSE(decode_key("\x1b[24~", false, true).cursor_report);  // F12 stays F12
+    EXPECT_EQ(decode_key("\x1b[24~", false, true).key, extended(134));
+}
+
+// A control sequence longer than the decoder's 32 bytes is dropped whole, up to its final
+// byte: none of its bytes becomes a key.
+TEST(KeyDecoder, OverLongSequenceIsDroppedUpToItsFinalByte) {
+    const std::string digits(40, '1');
+    DecodedKey whole = decode_key("\x1b[" + digits + "y" + "n", false);
+    EXPECT_EQ(whole.length, 2 + 40 + 1u);  // ESC [, the digits, the final y; n is a key again
+    EXPECT_FALSE(whole.key.has_value());
+    EXPECT_FALSE(whole.skip_rest);
+
+    DecodedKey begun = decode_key("\x1b[" + digits, false);  // its end has not come yet
+    EXPECT_EQ(begun.length, 2 + 40u);
+    EXPECT_FALSE(begun.key.has_value());
+    EXPECT_TRUE(begun.skip_rest);
+
+    DecodedKey cut = decode_key("\x1b[" + digits + "\r", false);  // ended by a byte of no sequence
+    EXPECT_EQ(cut.length, 2 + 40u);
+    EXPECT_FALSE(cut.key.has_value());
+
+    // Exactly 32 bytes with the final byte still within them is an ordinary sequence.
+    DecodedKey longest = decode_key("\x1b[" + std::string(29, '1') + "~", false);
+    EXPECT_EQ(longest.length, 32u);
+    EXPECT_FALSE(longest.skip_rest);
+}
+
+TEST(KeyDecoder, RestOfAnOverLongSequenceEndsAtItsFinalByte) {
+    struct Row {
+        std::string bytes;
+        std::size_t length;
+        bool finished;
+    };
+    const Row rows[] = {
+        {"123;4y5", 6, true},  // through the final y; 5 is a key again
+        {"1234", 4, false},    // its end is still to come
+        {"12\r", 2, true},     // a byte of no sequence ends it and is a key again
+        {"~", 1, true},
+    };
+    for (const Row& row : rows) {
+        SkippedBytes skipped = skip_sequence_rest(row.bytes);
+        EXPECT_EQ(skipped.length, row.length) << row.bytes;
+        EXPECT_EQ(skipped.finished, row.finished) << row.bytes;
     }
 }
 
