@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "host/console/cursor_question.h"
 #include "host/console/screen_dump.h"
 #include "host/console/screen_settings.h"
 #include "host/console/stream_keyboard.h"
@@ -18,14 +19,13 @@ void attach_console(Host& host) {
 }
 
 void attach_console(Host& host, const ScreenSettings& settings) {
-    std::string typed_ahead;
+    TerminalStart start;
     if (settings.headless) {
         host.stdout_redirected = false;  // standard output counts as the console
         host.display =
             std::make_unique<VirtualDisplay>(settings.width, settings.height, settings.cursor);
     } else if (!host.stdout_redirected) {
-        TerminalStart start = query_terminal();
-        typed_ahead = std::move(start.typed_ahead);
+        start = query_terminal();
         host.display = std::make_unique<TerminalDisplay>(STDOUT_FILENO, start, locale_is_utf8());
     } else {
         host.display =
@@ -34,10 +34,13 @@ void attach_console(Host& host, const ScreenSettings& settings) {
     if (host.stdin_redirected)
         host.keyboard = std::make_unique<StreamKeyboard>(STDIN_FILENO);
     else
-        host.keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, std::move(typed_ahead));
+        host.keyboard =
+            std::make_unique<TerminalKeyboard>(STDIN_FILENO, start.typed_ahead, start.late_answer);
 
-    host.at_exit.push_back([&host] {
+    host.at_exit.push_back([&host, late_answer = start.late_answer] {
         if (host.display) host.display->flush();
+        // An answer still on its way must not reach the shell as typed text.
+        if (late_answer) late_answer->drain();
         restore_terminal();
     });
     if (settings.dump_path) {

@@ -1,16 +1,13 @@
 #include "host/console/terminal_display.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/console/cursor_question.h"
 #include "host/console/terminal_restore.h"
 #include "host/cp437.h"
 #include "host/write_all.h"
@@ -19,8 +16,6 @@ namespace host {
 
 namespace {
 constexpr std::string_view csi = "\x1b[";
-constexpr std::string_view ask_cursor = "\x1b[6n";
-constexpr std::chrono::milliseconds cursor_answer_timeout{150};
 constexpr std::string_view index_down =
     "\x1b"
     "D";  // IND: scrolls at the bottom margin
@@ -39,62 +34,6 @@ constexpr std::string_view erase_line = "\x1b[2K";
 constexpr std::string_view line_drawing_on = "\x1b(0";
 constexpr std::string_view line_drawing_off = "\x1b(B";
 constexpr std::size_t flush_threshold = 8192;
-
-// Finds "ESC [ row ; col R" in the bytes; removes it and returns the position.
-std::optional<CellPosition> take_cursor_report(std::string& bytes) {
-    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
-         at = bytes.find("\x1b[", at + 1)) {
-        std::size_t i = at + 2;
-        auto number = [&](int& value) {
-            std::size_t start = i;
-            value = 0;
-            while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - start < 5)
-                value = value * 10 + (bytes[i++] - '0');
-            return i > start;
-        };
-        int row, column;
-        if (!number(row) || i >= bytes.size() || bytes[i++] != ';') continue;
-        if (!number(column) || i >= bytes.size() || bytes[i++] != 'R') continue;
-        bytes.erase(at, i - at);
-        return CellPosition{row, column};
-    }
-    return std::nullopt;
-}
-
-std::optional<CellPosition> ask_cursor_position(std::string& typed_ahead) {
-    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0) return std::nullopt;
-    std::optional<CellPosition> answer;
-    termios modes;
-    if (::tcgetattr(tty, &modes) == 0) {
-        termios quiet = modes;
-        quiet.c_lflag &= ~(ICANON | ECHO);
-        quiet.c_cc[VMIN] = 0;
-        quiet.c_cc[VTIME] = 0;
-        remember_terminal_modes(tty, modes);  // a signal while the answer is awaited
-        ::tcsetattr(tty, TCSANOW, &quiet);
-        if (::write(tty, ask_cursor.data(), ask_cursor.size()) ==
-            static_cast<ssize_t>(ask_cursor.size())) {
-            auto deadline = std::chrono::steady_clock::now() + cursor_answer_timeout;
-            while (!answer) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                if (left.count() <= 0) break;
-                pollfd request{tty, POLLIN, 0};
-                if (::poll(&request, 1, static_cast<int>(left.count())) <= 0) break;
-                char chunk[256];
-                ssize_t n = ::read(tty, chunk, sizeof chunk);
-                if (n <= 0) break;
-                typed_ahead.append(chunk, static_cast<std::size_t>(n));
-                answer = take_cursor_report(typed_ahead);
-            }
-        }
-        ::tcsetattr(tty, TCSANOW, &modes);
-        forget_terminal_modes();
-    }
-    ::close(tty);
-    return answer;
-}
 
 // Code page 437 characters that the VT100 line-drawing set has, for terminals without
 // UTF-8: the single and double frame lines, shades and a few signs.
@@ -166,9 +105,12 @@ TerminalStart query_terminal() {
         start.width = size.ws_col;
         start.height = size.ws_row;
     }
-    if (auto cursor = ask_cursor_position(start.typed_ahead)) {
-        start.cursor.row = std::clamp(cursor->row, 1, start.height);
-        start.cursor.column = std::clamp(cursor->column, 1, start.width);
+    CursorQuestion question = ask_cursor_position();
+    start.typed_ahead = std::move(question.typed_ahead);
+    start.late_answer = std::move(question.late);
+    if (question.answer) {
+        start.cursor.row = std::clamp(question.answer->row, 1, start.height);
+        start.cursor.column = std::clamp(question.answer->column, 1, start.width);
         start.terminal_told_cursor = true;
     }
     return start;

@@ -5,6 +5,7 @@
 // screen dump.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/console/screen_settings.h"
@@ -12,12 +13,15 @@
 
 namespace host {
 
+class LateCursorAnswer;
+
 struct TerminalStart {
     int width = default_screen_width;
     int height = default_screen_height;
     CellPosition cursor;
     bool terminal_told_cursor = false;  // else the terminal's cursor may stand elsewhere
     std::string typed_ahead;            // key bytes that came while the cursor position was asked
+    std::shared_ptr<LateCursorAnswer> late_answer;  // the answer, when it did not come in time
 };
 
 // Asks the terminal on standard output for its size and cursor position (80 x 25 and 1,1

@@ -2,6 +2,9 @@
 
 #include <termios.h>
 
+#include <algorithm>
+
+#include "host/console/cursor_question.h"
 #include "host/console/key_decoder.h"
 #include "host/console/terminal_restore.h"
 
@@ -11,8 +14,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd, std::string typed_ahead)
-    : input_(fd), bytes_(std::move(typed_ahead)), last_byte_(Clock::now()) {}
+TerminalKeyboard::TerminalKeyboard(int fd, std::string_view typed_ahead,
+                                   std::shared_ptr<LateCursorAnswer> late_answer)
+    : input_(fd), late_answer_(std::move(late_answer)), last_byte_(Clock::now()) {
+    if (!typed_ahead.empty()) decode(typed_ahead, false);
+}
 
 void TerminalKeyboard::enter_raw_mode() {
     if (raw_) return;
@@ -29,15 +35,50 @@ void TerminalKeyboard::enter_raw_mode() {
     ::tcsetattr(input_.fd(), TCSANOW, &raw);
 }
 
+void TerminalKeyboard::keep(Key key) {
+    if (waiting_ == keys_.size()) return;  // the buffer is full: the key is lost
+    keys_[(first_ + waiting_) % keys_.size()] = key;
+    ++waiting_;
+}
+
 std::optional<Key> TerminalKeyboard::take() {
-    while (!bytes_.empty()) {
-        bool complete = Clock::now() - last_byte_ >= escape_timeout || input_.ended();
-        DecodedKey decoded = decode_key(bytes_, complete);
-        if (decoded.length == 0) return std::nullopt;  // the rest of a sequence may follow
-        bytes_.erase(0, decoded.length);
-        if (decoded.key) return decoded.key;
+    if (waiting_ == 0) return std::nullopt;
+    Key key = keys_[first_];
+    first_ = (first_ + 1) % keys_.size();
+    --waiting_;
+    return key;
+}
+
+void TerminalKeyboard::decode(std::string_view bytes, bool complete) {
+    std::string joined;  // the begun sequence and its rest
+    if (!partial_.empty()) {
+        joined.swap(partial_);
+        joined.append(bytes);
+        bytes = joined;
     }
-    return std::nullopt;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::string_view rest = bytes.substr(at);
+        if (skipping_) {
+            SkippedBytes skipped = skip_sequence_rest(rest);
+            at += skipped.length;
+            skipping_ = !skipped.finished;
+            continue;
+        }
+        DecodedKey decoded = decode_key(rest, complete, late_answer_ && late_answer_->due());
+        if (decoded.length == 0) {  // the rest of a sequence may follow
+            partial_.assign(rest);
+            return;
+        }
+        at += decoded.length;
+        if (decoded.cursor_report && late_answer_) late_answer_->arrived();
+        skipping_ = decoded.skip_rest;
+        if (decoded.key) keep(*decoded.key);
+    }
+}
+
+bool TerminalKeyboard::sequence_timed_out() const {
+    return Clock::now() - last_byte_ >= escape_timeout;
 }
 
 int TerminalKeyboard::sequence_wait() const {
@@ -46,11 +87,31 @@ int TerminalKeyboard::sequence_wait() const {
     return ms > 0 ? static_cast<int>(ms) : 0;
 }
 
+void TerminalKeyboard::settle_partial() {
+    if (partial_.empty() || !(sequence_timed_out() || input_.ended())) return;
+    std::string begun = std::move(partial_);
+    partial_.clear();
+    decode(begun, true);
+}
+
+void TerminalKeyboard::read_keys(int timeout_ms) {
+    chunk_.clear();
+    input_.read_available(chunk_, timeout_ms);
+    if (chunk_.empty()) return;
+    // An over-long sequence ends when its bytes stop coming, like any other.
+    if (skipping_ && sequence_timed_out()) skipping_ = false;
+    last_byte_ = Clock::now();
+    decode(chunk_, false);
+}
+
 std::optional<Key> TerminalKeyboard::poll() {
     enter_raw_mode();
-    std::size_t before = bytes_.size();
-    input_.read_available(bytes_, bytes_.empty() ? input_.idle_timeout() : 0);
-    if (bytes_.size() > before) last_byte_ = Clock::now();
+    if (waiting_ == 0) {
+        int timeout = input_.idle_timeout();
+        if (!partial_.empty()) timeout = std::min(timeout, sequence_wait());
+        read_keys(timeout);
+        settle_partial();
+    }
     auto key = take();
     input_.note_poll(key.has_value());
     return key;
@@ -59,17 +120,19 @@ std::optional<Key> TerminalKeyboard::poll() {
 void TerminalKeyboard::discard_pending() {
     enter_raw_mode();
     ::tcflush(input_.fd(), TCIFLUSH);
-    bytes_.clear();
+    first_ = 0;
+    waiting_ = 0;
+    partial_.clear();
+    skipping_ = false;
 }
 
 std::optional<Key> TerminalKeyboard::wait() {
     enter_raw_mode();
     for (;;) {
+        settle_partial();
         if (auto key = take()) return key;
         if (input_.ended()) return std::nullopt;
-        std::size_t before = bytes_.size();
-        input_.read_available(bytes_, bytes_.empty() ? -1 : sequence_wait());
-        if (bytes_.size() > before) last_byte_ = Clock::now();
+        read_keys(partial_.empty() ? -1 : sequence_wait());
     }
 }
 

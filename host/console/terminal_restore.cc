@@ -26,6 +26,7 @@ RestoreState g_restore;
 }  // namespace
 
 void remember_terminal_modes(int fd, const termios& modes) {
+    if (g_restore.has_modes) return;
     g_restore.modes_fd = fd;
     g_restore.modes = modes;
     std::atomic_signal_fence(std::memory_order_release);  // complete before a handler sees them

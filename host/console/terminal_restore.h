@@ -9,7 +9,9 @@ struct termios;
 
 namespace host {
 
-// The keyboard changed the modes of this terminal; these are the modes to give back.
+// The modes of this terminal are being changed; these are the modes to give back. Modes
+// remembered earlier and not forgotten stay the ones given back (the start's question for the
+// cursor, still unanswered, changed them before the keyboard did).
 void remember_terminal_modes(int fd, const termios& modes);
 // The modes were given back by the code that changed them; nothing to do for them at the end.
 void forget_terminal_modes();

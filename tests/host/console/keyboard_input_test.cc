@@ -1,14 +1,18 @@
 // The keyboards on real file descriptors: redirected input through a pipe, and a terminal
-// through a pseudo-terminal (raw mode, key sequences split over reads, the Esc timeout).
+// through a pseudo-terminal (raw mode, key sequences split over reads, the Esc timeout, the
+// 15 keys of the keyboard buffer, the terminal's late answer).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
+#include "host/console/cursor_question.h"
 #include "host/console/key_decoder.h"
 #include "host/console/stream_keyboard.h"
 #include "host/console/terminal_keyboard.h"
@@ -57,6 +61,11 @@ TEST(StreamKeyboard, GivesEveryByteThenTheEnd) {
 }
 
 class PseudoTerminal : public ::testing::Test {
+  public:
+    void write(std::string_view bytes) {
+        ASSERT_EQ(::write(controller_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+
   protected:
     PseudoTerminal() {
         if (::openpty(&controller_, &terminal_, nullptr, nullptr, nullptr) != 0) std::abort();
@@ -67,8 +76,30 @@ class PseudoTerminal : public ::testing::Test {
         ::close(terminal_);
     }
     void type(std::string_view bytes) {
-        ASSERT_EQ(::write(controller_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        write(bytes);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let the pty pass it on
+    }
+    // Every key that comes until none has come for a while.
+    std::string keys_until_quiet(Keyboard& keyboard) {
+        std::string keys;
+        while (auto key = poll_for(keyboard, std::chrono::milliseconds(200)))
+            keys += key->character != 0 ? std::string(1, char(key->character))
+                                        : "<" + std::to_string(key->scan_code) + ">";
+        return keys;
+    }
+    // The terminal as the question for the cursor leaves it: no line editing, no echo.
+    void quiet() {
+        termios t = modes();
+        t.c_lflag &= ~(ICANON | ECHO);
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        ::tcsetattr(terminal_, TCSANOW, &t);
+    }
+    // Bytes in the terminal's input that nobody has read.
+    int unread_input() const {
+        int waiting = 0;
+        ::ioctl(terminal_, FIONREAD, &waiting);
+        return waiting;
     }
     termios modes() const {
         termios t;
@@ -137,6 +168,111 @@ TEST_F(PseudoTerminal, DiscardDropsWaitingKeys) {
     keyboard.discard_pending();
     type("e");
     EXPECT_EQ(keyboard.wait(), (Key{'e', 0}));
+}
+
+TEST_F(PseudoTerminal, DigitsStraightAfterACursorKeyAreKeysOfTheirOwn) {
+    TerminalKeyboard keyboard(terminal_);
+    keyboard.poll();
+    type("\x1b[D42\x1b[1;5C7");
+    EXPECT_EQ(keys_until_quiet(keyboard), "<75>42<116>7");  // Left 4 2 Ctrl-Right 7
+}
+
+// The keyboard buffer holds 15 keys: of 20 typed at once, 5 are lost; but the terminal is read
+// only once the buffer is empty, so keys typed while some still wait are not.
+TEST_F(PseudoTerminal, BufferHoldsFifteenKeys) {
+    TerminalKeyboard keyboard(terminal_);
+    keyboard.poll();
+    type("abcdefghijklmnopqrst");
+    EXPECT_EQ(keys_until_quiet(keyboard), "abcdefghijklmno");
+
+    type("ABCDEFGHIJ");
+    EXPECT_EQ(poll_for(keyboard, std::chrono::milliseconds(500)), (Key{'A', 0}));
+    type("0123456789");  // read only once B to J are taken
+    EXPECT_EQ(keys_until_quiet(keyboard), "BCDEFGHIJ0123456789");
+}
+
+TEST_F(PseudoTerminal, SequenceBegunAfterAFullBufferWaitsForItsRest) {
+    TerminalKeyboard keyboard(terminal_);
+    keyboard.poll();
+    type("abcdefghijklmno\x1b[");
+    EXPECT_EQ(keyboard.poll(), (Key{'a', 0}));  // reads the 15 keys and the begun sequence
+    type("A");
+    EXPECT_EQ(keys_until_quiet(keyboard), "bcdefghijklmno<72>");
+}
+
+// ESC [ with 40 digits and a final y: the whole sequence is noise, its y is no answer.
+TEST_F(PseudoTerminal, OverLongSequenceIsDroppedUpToItsFinalByte) {
+    TerminalKeyboard keyboard(terminal_);
+    keyboard.poll();
+    type("\x1b[" + std::string(40, '1') + "y" + "n");
+    EXPECT_EQ(keys_until_quiet(keyboard), "n");
+    type("\x1b[" + std::string(40, '2'));  // split over two reads
+    EXPECT_EQ(keyboard.poll(), std::nullopt);
+    type(
+        "2;3y"
+        "n");
+    EXPECT_EQ(keys_until_quiet(keyboard), "n");
+}
+
+// A late answer to the cursor question is dropped when it comes; once it has come, the same
+// bytes are Shift-F3 again.
+TEST_F(PseudoTerminal, LateCursorAnswerIsNoKey) {
+    auto late = std::make_shared<LateCursorAnswer>(terminal_, std::chrono::steady_clock::now(), "");
+    TerminalKeyboard keyboard(terminal_, {}, late);
+    keyboard.poll();
+    type("\x1b[1;2R");
+    EXPECT_EQ(keys_until_quiet(keyboard), "");
+    EXPECT_FALSE(late->due());
+    type("\x1b[1;2R");
+    EXPECT_EQ(keys_until_quiet(keyboard), "<86>");
+}
+
+TEST_F(PseudoTerminal, LateCursorAnswerBegunWhileTheStartWaitedIsNoKey) {
+    auto late =
+        std::make_shared<LateCursorAnswer>(terminal_, std::chrono::steady_clock::now(), "\x1b[1;");
+    TerminalKeyboard keyboard(terminal_, "\x1b[1;", late);
+    keyboard.poll();
+    type("5Rz");
+    EXPECT_EQ(keys_until_quiet(keyboard), "z");
+    EXPECT_FALSE(late->due());
+}
+
+// At the end, an answer still due is waited for and read away; nothing is left for the next
+// program to read.
+TEST_F(PseudoTerminal, DrainReadsAwayALateAnswer) {
+    quiet();
+    struct Row {
+        const char* name;
+        std::string received;  // what the start read of it
+        std::string rest;      // what comes later
+    };
+    const Row rows[] = {
+        {"whole", "", "\x1b[24;1R"},
+        {"begun at the start", "\x1b[24", ";1R"},
+        {"after a typed key", "", "x\x1b[24;1R"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LateCursorAnswer late(
+            terminal_, std::chrono::steady_clock::now() + std::chrono::seconds(10), row.received);
+        std::thread answer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            write(row.rest);
+        });
+        late.drain();  // returns with the answer, long before the deadline
+        answer.join();
+        EXPECT_FALSE(late.due());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(unread_input(), 0);
+    }
+}
+
+TEST_F(PseudoTerminal, DrainEndsAtTheDeadlineWhenNoAnswerComes) {
+    quiet();
+    LateCursorAnswer late(terminal_,
+                          std::chrono::steady_clock::now() + std::chrono::milliseconds(100), "");
+    late.drain();
+    EXPECT_TRUE(late.due());
 }
 
 }  // namespace
