@@ -1,6 +1,7 @@
 // Reading the bytes of standard input without blocking, with the rest that keeps busy
-// polling cheap: after a run of empty polls each further poll waits a few milliseconds for
-// input, so an idle poll loop uses little processor time and a key is still seen at once.
+// polling cheap: after a run of empty polls each further poll rests inside poll(2) until input
+// comes or the rest is over, so an idle poll loop costs next to nothing while a key still ends
+// the rest, and the poll, at once.
 #pragma once
 
 #include <string>
@@ -8,7 +9,7 @@
 namespace host {
 
 inline constexpr int empty_polls_before_rest = 64;
-inline constexpr int rest_milliseconds = 2;
+inline constexpr int rest_milliseconds = 100;
 
 class InputStream {
   public:

@@ -1,6 +1,6 @@
 // The keyboards on real file descriptors: redirected input through a pipe, and a terminal
 // through a pseudo-terminal (raw mode, key sequences split over reads, the Esc timeout, the
-// 15 keys of the keyboard buffer, the terminal's late answer).
+// 15 keys of the keyboard buffer, the terminal's late answer); the rest of an idle poll.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/console/cursor_question.h"
+#include "host/console/input_stream.h"
 #include "host/console/key_decoder.h"
 #include "host/console/stream_keyboard.h"
 #include "host/console/terminal_keyboard.h"
@@ -58,6 +59,30 @@ TEST(StreamKeyboard, GivesEveryByteThenTheEnd) {
     EXPECT_EQ(keyboard.poll(), std::nullopt);
     EXPECT_TRUE(keyboard.at_end());
     EXPECT_EQ(keyboard.wait(), std::nullopt);
+}
+
+// After a run of empty polls a poll rests inside poll(2): a byte that comes meanwhile ends the
+// rest and is that poll's key, and with nothing coming the poll returns after the rest.
+template <typename Input>
+void expect_rest_ended_by_a_key(Keyboard& keyboard, Input& input) {
+    for (int i = 0; i < empty_polls_before_rest; ++i) ASSERT_EQ(keyboard.poll(), std::nullopt);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(keyboard.poll(), std::nullopt);
+    EXPECT_GE(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(rest_milliseconds));
+    std::thread typist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        input.write("k");
+    });
+    auto key = keyboard.poll();
+    typist.join();
+    EXPECT_EQ(key, (Key{'k', 0}));
+}
+
+TEST(StreamKeyboard, IdlePollRestsUntilAByteComes) {
+    Pipe pipe;
+    StreamKeyboard keyboard(pipe.reader());
+    expect_rest_ended_by_a_key(keyboard, pipe);
 }
 
 class PseudoTerminal : public ::testing::Test {
@@ -168,6 +193,11 @@ TEST_F(PseudoTerminal, DiscardDropsWaitingKeys) {
     keyboard.discard_pending();
     type("e");
     EXPECT_EQ(keyboard.wait(), (Key{'e', 0}));
+}
+
+TEST_F(PseudoTerminal, IdlePollRestsUntilAKeyComes) {
+    TerminalKeyboard keyboard(terminal_);
+    expect_rest_ended_by_a_key(keyboard, *this);
 }
 
 TEST_F(PseudoTerminal, DigitsStraightAfterACursorKeyAreKeysOfTheirOwn) {
