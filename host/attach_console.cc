@@ -14,11 +14,8 @@
 
 namespace host {
 
-void attach_console(Host& host) {
-    attach_console(host, screen_settings());  // all accepted before anything changes
-}
-
-void attach_console(Host& host, const ScreenSettings& settings) {
+namespace {
+void attach_devices(Host& host, const ScreenSettings& settings) {
     TerminalStart start;
     if (settings.headless) {
         host.stdout_redirected = false;  // standard output counts as the console
@@ -46,8 +43,24 @@ void attach_console(Host& host, const ScreenSettings& settings) {
     if (settings.dump_path) {
         host.display = keep_dump_for_signals(std::move(host.display), *settings.dump_path);
         host.at_exit.push_back([&host, path = *settings.dump_path] {
-            if (host.display) write_screen_dump(path, host.display->dump());
+            if (host.display) write_final_dump(*host.display, path);
         });
+    }
+}
+}  // namespace
+
+void attach_console(Host& host) {
+    attach_console(host, screen_settings());  // all accepted before anything changes
+}
+
+void attach_console(Host& host, const ScreenSettings& settings) {
+    try {
+        attach_devices(host, settings);
+    } catch (...) {
+        // A display that could not be made (no memory for one as large as the terminal): the
+        // question for the cursor may have left the terminal without echo.
+        restore_terminal();
+        throw;
     }
 }
 

@@ -112,6 +112,10 @@ std::unique_ptr<Host> start_process(int argc, char** argv) {
     return host;
 }
 
+void write_to_standard_output(std::string_view bytes) {
+    write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
 void exit_process(int status) {
     if (g_current) g_current->run_exit_actions();
     std::fflush(nullptr);

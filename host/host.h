@@ -70,8 +70,12 @@ void attach_default_display(Host& host);
 void attach_default_machine(Host& host);
 
 // Builds the host of a real process from its arguments and the host settings. Throws
-// SettingError for a setting that cannot be used.
+// SettingError for a setting that cannot be used, and std::bad_alloc when memory runs out.
 std::unique_ptr<Host> start_process(int argc, char** argv);
+
+// Writes bytes straight to the process's standard output, for what is printed before a host
+// exists or without one.
+void write_to_standard_output(std::string_view bytes);
 
 // Ends the process with the exit status after the exit actions of the current host.
 [[noreturn]] void exit_process(int status);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "host/host.h"
@@ -28,6 +29,13 @@ const ProgramInfo* g_program = nullptr;
 struct StartupLayerFailure {
     messages::StartupLayerText text;
 };
+
+// CR LF "run-time error ", the number line and the reason line.
+std::string startup_layer_report(const messages::StartupLayerText& text) {
+    return std::string(crlf) + std::string(messages::startup_layer_prefix) +
+           std::string(text.number) + std::string(crlf) + std::string(text.reason) +
+           std::string(crlf);
+}
 
 std::string hex4(unsigned value) {
     char buffer[8];
@@ -116,9 +124,7 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body) {
         dos_write(std::string(crlf) + std::string(failure.text) + std::string(crlf));
         return 0;
     } catch (const StartupLayerFailure& failure) {
-        dos_write(std::string(crlf) + std::string(messages::startup_layer_prefix) +
-                  std::string(failure.text.number) + std::string(crlf) +
-                  std::string(failure.text.reason) + std::string(crlf));
+        dos_write(startup_layer_report(failure.text));
         return startup_layer_exit_status;
     }
 
@@ -143,9 +149,20 @@ void run_process(const ProgramInfo& program, int argc, char** argv,
         name = name.substr(name.find_last_of('/') + 1);
         std::fprintf(stderr, "%s: host setting %s\n", name.c_str(), bad.what());
         std::_Exit(startup_layer_exit_status);
+    } catch (const std::bad_alloc&) {
+        // No room at start for what the run needs: the start-up layer's failure.
+        host::write_to_standard_output(startup_layer_report(messages::stack_overflow));
+        std::_Exit(startup_layer_exit_status);
     }
     host::set_current(host.get());
-    int status = run_program(program, body);
+    int status = startup_layer_exit_status;
+    try {
+        status = run_program(program, body);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out where no service has a failure of its own for it: the start-up
+        // layer's failure, never an abort. The terminal is still given back.
+        host::write_to_standard_output(startup_layer_report(messages::stack_overflow));
+    }
     host::exit_process(status);
 }
 

@@ -46,8 +46,24 @@ class Display {
     virtual void flush() {}
 
     // The screen as PW_SCREEN_DUMP writes it: height lines of width characters (code page 437
-    // as UTF-8, code 0 and cells never written as blanks), "cursor ROW COL", "bells N".
-    virtual std::string dump() const = 0;
+    // as UTF-8, code 0 and cells never written as blanks), "cursor ROW COL", "bells N";
+    // appended to `out`, which allocates nothing once it holds largest_dump() bytes.
+    virtual void dump_into(std::string& out) const = 0;
+    std::string dump() const {
+        std::string out;
+        dump_into(out);
+        return out;
+    }
+    // The most bytes a dump of this display can take: every cell a glyph of three bytes.
+    std::size_t largest_dump() const {
+        return static_cast<std::size_t>(height()) * (width() * largest_glyph_bytes + 1) +
+               dump_tail_bytes;
+    }
+
+  private:
+    static constexpr std::size_t largest_glyph_bytes =
+        3;                                              // code page 437 glyphs are all in the BMP
+    static constexpr std::size_t dump_tail_bytes = 64;  // the cursor and bells lines
 };
 
 }  // namespace host

@@ -26,6 +26,16 @@ struct DumpCopy {
 static_assert(std::atomic<int>::is_always_lock_free);
 DumpCopy g_copy;
 
+// Both buffers take the largest dump at once, so that renewing the copy never needs memory
+// that the start did not find.
+void reserve_copies(std::size_t capacity) {
+    for (std::size_t n = 0; n < 2; ++n) {
+        if (g_copy.capacities[n] >= capacity) continue;
+        g_copy.buffers[n] = std::make_unique<char[]>(capacity);
+        g_copy.capacities[n] = capacity;
+    }
+}
+
 void publish_copy(std::string_view text) {
     int current = g_copy.published.load(std::memory_order_acquire);
     int next = current == 0 ? 1 : 0;
@@ -39,11 +49,14 @@ void publish_copy(std::string_view text) {
     g_copy.published.store(next, std::memory_order_release);
 }
 
-// Passes everything on to the display it wraps; a flush after a change renews the copy.
+// Passes everything on to the display it wraps; a flush after a change renews the copy. All
+// the memory it needs it takes at start.
 class DumpCopyingDisplay final : public Display {
   public:
     explicit DumpCopyingDisplay(std::unique_ptr<Display> inner) : inner_(std::move(inner)) {
-        publish_copy(inner_->dump());
+        reserve_copies(inner_->largest_dump());
+        text_.reserve(inner_->largest_dump());
+        renew_copy();
     }
 
     int width() const override { return inner_->width(); }
@@ -78,13 +91,20 @@ class DumpCopyingDisplay final : public Display {
         inner_->flush();
         if (!changed_) return;
         changed_ = false;
-        publish_copy(inner_->dump());
+        renew_copy();
     }
-    std::string dump() const override { return inner_->dump(); }
+    void dump_into(std::string& out) const override { inner_->dump_into(out); }
 
   private:
+    void renew_copy() {
+        text_.clear();
+        inner_->dump_into(text_);
+        publish_copy(text_);
+    }
+
     std::unique_ptr<Display> inner_;
     bool changed_ = false;
+    std::string text_;  // the dump being copied
 };
 }  // namespace
 
@@ -100,6 +120,14 @@ std::unique_ptr<Display> keep_dump_for_signals(std::unique_ptr<Display> display,
     if (path.size() >= sizeof g_copy.path) return display;  // no file could have that name
     std::memcpy(g_copy.path, path.c_str(), path.size() + 1);
     return std::make_unique<DumpCopyingDisplay>(std::move(display));
+}
+
+void write_final_dump(Display& display, const std::string& path) {
+    display.flush();  // the copy is the display as it stands now
+    if (g_copy.published.load(std::memory_order_acquire) != no_copy && path == g_copy.path)
+        write_dump_copy();
+    else
+        write_screen_dump(path, display.dump());
 }
 
 void write_dump_copy() noexcept {

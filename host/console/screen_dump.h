@@ -20,6 +20,10 @@ void write_screen_dump(const std::string& path, std::string_view text);
 std::unique_ptr<Display> keep_dump_for_signals(std::unique_ptr<Display> display,
                                                const std::string& path);
 
+// The dump at a regular end: the display made visible and its dump written to path, from
+// the copy when one is kept (it needs no memory then).
+void write_final_dump(Display& display, const std::string& path);
+
 // Writes the last copy of the dump to the dump file, if a copy was kept. Async-signal-safe.
 void write_dump_copy() noexcept;
 

@@ -101,9 +101,11 @@ std::optional<char> line_drawing_char(std::uint8_t code) {
 TerminalStart query_terminal() {
     TerminalStart start;
     winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 1) {
-        start.width = size.ws_col;
-        start.height = size.ws_row;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= min_screen_width &&
+        size.ws_row >= min_screen_height) {
+        // No larger than a virtual display may be: the program keeps a copy of every cell.
+        start.width = std::min<int>(size.ws_col, max_screen_side);
+        start.height = std::min<int>(size.ws_row, max_screen_side);
     }
     CursorQuestion question = ask_cursor_position();
     start.typed_ahead = std::move(question.typed_ahead);

@@ -25,7 +25,8 @@ struct TerminalStart {
 };
 
 // Asks the terminal on standard output for its size and cursor position (80 x 25 and 1,1
-// where it tells none).
+// where it tells none or tells a size smaller than a display can be; at most the largest
+// virtual display, 999 x 999).
 TerminalStart query_terminal();
 
 // True when the locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8.
@@ -48,7 +49,7 @@ class TerminalDisplay final : public Display {
     void show_cursor() override;
     void bell() override;
     void flush() override;
-    std::string dump() const override { return shadow_.dump(); }
+    void dump_into(std::string& out) const override { shadow_.dump_into(out); }
 
   private:
     void move_to(CellPosition cell);

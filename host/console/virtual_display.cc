@@ -48,15 +48,19 @@ std::string VirtualDisplay::row_text(int row) const {
     return text;
 }
 
-std::string VirtualDisplay::dump() const {
-    std::string out;
-    for (int row = 1; row <= height_; ++row) {
-        out += cp437_to_utf8(row_text(row));  // code 0 has a blank as its glyph
+void VirtualDisplay::dump_into(std::string& out) const {
+    for (const Cell* row = cells_.data(); row != cells_.data() + cells_.size(); row += width_) {
+        for (int column = 0; column < width_; ++column)
+            append_utf8(out, cp437_glyph(row[column].code));  // code 0 has a blank as its glyph
         out += '\n';
     }
-    out += "cursor " + std::to_string(cursor_.row) + " " + std::to_string(cursor_.column) + "\n";
-    out += "bells " + std::to_string(bells_) + "\n";
-    return out;
+    out += "cursor ";
+    out += std::to_string(cursor_.row);
+    out += ' ';
+    out += std::to_string(cursor_.column);
+    out += "\nbells ";
+    out += std::to_string(bells_);
+    out += '\n';
 }
 
 }  // namespace host

@@ -30,7 +30,7 @@ class VirtualDisplay final : public Display {
     void hide_cursor() override { cursor_visible_ = false; }
     void show_cursor() override { cursor_visible_ = true; }
     void bell() override { ++bells_; }
-    std::string dump() const override;
+    void dump_into(std::string& out) const override;
 
     const Cell& cell(CellPosition at) const;
     // The characters of one row as code page 437 bytes (cells never written as code 0).
