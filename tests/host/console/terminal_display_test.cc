@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/console/terminal_restore.h"
+
 namespace host {
 namespace {
 
@@ -31,6 +36,21 @@ class TerminalOutput : public ::testing::Test {
         display.flush();
         std::string bytes;
         char chunk[4096];
+        for (ssize_t n; (n = ::read(fds_[0], chunk, sizeof chunk)) > 0;)
+            bytes.append(chunk, static_cast<std::size_t>(n));
+        return bytes;
+    }
+
+    // What restore_terminal writes to standard output, caught in the pipe.
+    std::string written_by_restore() {
+        std::fflush(stdout);
+        int kept = ::dup(STDOUT_FILENO);
+        ::dup2(fds_[1], STDOUT_FILENO);
+        restore_terminal();
+        ::dup2(kept, STDOUT_FILENO);
+        ::close(kept);
+        std::string bytes;
+        char chunk[256];
         for (ssize_t n; (n = ::read(fds_[0], chunk, sizeof chunk)) > 0;)
             bytes.append(chunk, static_cast<std::size_t>(n));
         return bytes;
@@ -68,6 +88,37 @@ TEST_F(TerminalOutput, WithoutUtf8FramesUseTheLineDrawingSet) {
     display.put({1, 3}, 'x', 7);
     display.put({1, 4}, 130, 7);  // no such glyph there
     EXPECT_EQ(sent(display), "\x1b[?7l\x1b[1;1H\x1b(0lq\x1b(Bx?");
+}
+
+// Without UTF-8 the control codes 1 to 31 that are shown as glyphs have only one look-alike in
+// the line-drawing set, the diamond of code 4; the others are drawn as "?".
+TEST_F(TerminalOutput, WithoutUtf8TheLowCodesAreQuestionMarksButTheDiamond) {
+    auto display = make(false);
+    for (int code = 1; code <= 31; ++code)
+        display.put({1, code}, static_cast<std::uint8_t>(code), 7);
+    EXPECT_EQ(sent(display), "\x1b[?7l\x1b[1;1H???\x1b(0`\x1b(B" + std::string(27, '?'));
+}
+
+// The bytes a signal's end writes to standard output to give the terminal back: autowrap on,
+// the cursor shown, and, without UTF-8, the line-drawing set switched off, for a signal may
+// come while frame characters are being written.
+TEST_F(TerminalOutput, ResetForASignalLeavesTheLineDrawingSetWithoutUtf8) {
+    struct Row {
+        bool utf8;
+        const char* reset;
+    };
+    const Row rows[] = {
+        {false, "\x1b[?7h\x1b(B\x1b[?25h"},
+        {true, "\x1b[?7h\x1b[?25h"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.utf8 ? "UTF-8" : "no UTF-8");
+        auto display = make(row.utf8);
+        display.hide_cursor();
+        display.put({1, 1}, 218, 7);
+        sent(display);
+        EXPECT_EQ(written_by_restore(), row.reset);
+    }
 }
 
 TEST_F(TerminalOutput, WindowScrollsThroughTheScrollingRegion) {
@@ -116,6 +167,48 @@ TEST_F(TerminalOutput, DumpShowsWhatTheProgramWroteAndBells) {
     EXPECT_EQ(dump.substr(81, 81), "  z" + std::string(77, ' ') + "\n");
     EXPECT_EQ(dump.substr(dump.size() - 20), "\ncursor 2 4\nbells 1\n");
     EXPECT_EQ(sent(display).back(), '\a');
+}
+
+// UTF-8 or not, from the first locale variable that is set and not empty: LC_ALL, LC_CTYPE,
+// LANG; with none of them, not.
+TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
+    struct Row {
+        const char* lc_all;  // nullptr: unset
+        const char* lc_ctype;
+        const char* lang;
+        bool utf8;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, nullptr, false},
+        {"", nullptr, "C.UTF-8", true},  // an empty LC_ALL counts as unset
+        {"", "", "", false},
+        {"C", nullptr, "C.UTF-8", false},  // LC_ALL wins
+        {nullptr, "en_US.utf8", "C", true},
+        {nullptr, nullptr, "de_DE.UTF-8", true},
+        {nullptr, nullptr, "POSIX", false},
+    };
+    const char* const names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::optional<std::string> kept[3];
+    for (int i = 0; i < 3; ++i)
+        if (const char* value = std::getenv(names[i])) kept[i] = value;
+    for (const Row& row : rows) {
+        const char* values[] = {row.lc_all, row.lc_ctype, row.lang};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i])
+                ::setenv(names[i], values[i], 1);
+            else
+                ::unsetenv(names[i]);
+        }
+        EXPECT_EQ(locale_is_utf8(), row.utf8)
+            << (row.lc_all ? row.lc_all : "-") << " " << (row.lc_ctype ? row.lc_ctype : "-") << " "
+            << (row.lang ? row.lang : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (kept[i])
+            ::setenv(names[i], kept[i]->c_str(), 1);
+        else
+            ::unsetenv(names[i]);
+    }
 }
 
 }  // namespace
