@@ -66,7 +66,8 @@ TEST(TerminalBounds, ReportedSizeIsCutToTheLargestDisplayOrTakenAsNone) {
         DumpShape shape = shape_of(pw::testing::read_file(directory / "screen.txt"));
         EXPECT_EQ(shape.lines, row.height);
         EXPECT_EQ(shape.first_line_bytes, row.width);  // blanks only: one byte each
-        ::testing::Test::RecordProperty("peak_kib_" + std::to_string(row.columns), run.peak_kib());
+        ::testing::Test::RecordProperty("peak_kib_" + std::to_string(row.columns),
+                                        std::to_string(run.peak_kib()));
     }
 }
 
@@ -95,7 +96,7 @@ TEST(TerminalBounds, MegabytePastedAtTheQuestionIsTakenQuickly) {
     run.type("x");
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_EQ(pw::testing::read_file(directory / "PWTEMP.BAT"), "PWTUNE 5\r\n");
-    ::testing::Test::RecordProperty("peak_kib", run.peak_kib());
+    ::testing::Test::RecordProperty("peak_kib", std::to_string(run.peak_kib()));
 }
 
 // ESC [, 40 digits and y: a sequence too long for the decoder, dropped whole; its y does not
