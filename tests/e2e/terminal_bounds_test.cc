@@ -71,16 +71,28 @@ TEST(TerminalBounds, ReportedSizeIsCutToTheLargestDisplayOrTakenAsNone) {
     }
 }
 
+// pwboot on a terminal of 80 x 25, waiting at its question.
+class AtTheQuestion : public ::testing::Test {
+  protected:
+    AtTheQuestion() : run(built_program("pwboot"), options()) {}
+    void SetUp() override {
+        answer_cursor_question(run);
+        ASSERT_TRUE(run.wait_for(question));
+    }
+    PtyOptions options() const {
+        PtyOptions options;
+        options.arguments = {"C:", "5"};
+        options.working_directory = directory.path().string();
+        return options;
+    }
+
+    TempDirectory directory;
+    PtyProcess run;
+};
+
 // 1 MB pasted at the question: the keys beyond what the keyboard buffer holds are lost, and
 // the question still answers the next key at once (the timeouts only catch a hang).
-TEST(TerminalBounds, MegabytePastedAtTheQuestionIsTakenQuickly) {
-    TempDirectory directory;
-    PtyOptions options;
-    options.arguments = {"C:", "5"};
-    options.working_directory = directory.path().string();
-    PtyProcess run(built_program("pwboot"), options);
-    answer_cursor_question(run);
-    ASSERT_TRUE(run.wait_for(question));
+TEST_F(AtTheQuestion, MegabytePastedIsTakenQuickly) {
     run.type(std::string(1 << 20, 'x'));
     // The last of it may still be on its way through the terminal: wait until the bells of
     // the keys taken stop and nothing is left to read.
@@ -101,14 +113,7 @@ TEST(TerminalBounds, MegabytePastedAtTheQuestionIsTakenQuickly) {
 
 // ESC [, 40 digits and y: a sequence too long for the decoder, dropped whole; its y does not
 // answer the question, the N after it does.
-TEST(TerminalBounds, OverLongEscapeSequenceEndingInYAnswersNothing) {
-    TempDirectory directory;
-    PtyOptions options;
-    options.arguments = {"C:", "5"};
-    options.working_directory = directory.path().string();
-    PtyProcess run(built_program("pwboot"), options);
-    answer_cursor_question(run);
-    ASSERT_TRUE(run.wait_for(question));
+TEST_F(AtTheQuestion, OverLongEscapeSequenceEndingInYAnswersNothing) {
     std::size_t before = run.output().size();
     run.type("\x1b[" + std::string(40, '1') + "y");
     run.pump(Milliseconds(200));
