@@ -61,8 +61,8 @@ class Display {
     }
 
   private:
-    static constexpr std::size_t largest_glyph_bytes =
-        3;                                              // code page 437 glyphs are all in the BMP
+    // Code page 437 glyphs all lie in the Basic Multilingual Plane: three bytes of UTF-8.
+    static constexpr std::size_t largest_glyph_bytes = 3;
     static constexpr std::size_t dump_tail_bytes = 64;  // the cursor and bells lines
 };
 
