@@ -17,7 +17,7 @@
 #include "host/machine/port_bus.h"
 #include "host/settings.h"
 #include "host/signals.h"
-#include "host/write_all.h"
+#include "host/system_calls.h"
 
 namespace host {
 
