@@ -17,7 +17,10 @@ bool InputStream::read_available(std::string& bytes, int timeout_ms) {
     if (ended_) return false;
     pollfd request{fd_, POLLIN, 0};
     int ready = sys::poll(&request, 1, timeout_ms);
-    if (ready < 0) return errno == EINTR;
+    if (ready < 0) {  // a signal never ends up here: the input failed, as a failed read
+        ended_ = true;
+        return false;
+    }
     if (ready == 0) return true;
     char chunk[read_chunk];
     ssize_t n = sys::read(fd_, chunk, sizeof chunk);
