@@ -141,8 +141,8 @@ Outcome checked(host::HostFileSystem& files, const host::FileResult<host::FileHa
 }
 
 // Opens the name every way with both methods; both come to the same.
-void open_every_way(std::string_view name, host::HostFileSystem& kernel,
-                    host::HostFileSystem& walk, bool kernel_works) {
+void open_every_way(std::string_view name, host::HostFileSystem& kernel, host::HostFileSystem& walk,
+                    bool kernel_works) {
     auto one_way = [&](host::HostFileSystem& files, int way) {
         switch (way) {
             case 0:

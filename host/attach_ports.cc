@@ -66,8 +66,8 @@ std::unique_ptr<PortBus> make_port_bus_from_settings() {
     auto card = setting(card_setting);
     if (!card || *card != "host") return parse_card_setting(card.value_or("sim"));
     return std::make_unique<HostPorts>(port_device, [](int error_number) {
-        refuse_setting(SettingError(card_setting, std::string("cannot open ") + port_device +
-                                                      ": " + std::strerror(error_number)));
+        refuse_setting(SettingError(card_setting, std::string("cannot open ") + port_device + ": " +
+                                                      std::strerror(error_number)));
     });
 }
 

@@ -90,9 +90,9 @@ int open_by_walk(int root, std::string_view path, int flags, mode_t mode) {
             continue;
         }
         bool last = rest.empty();
-        int fd = last ? sys::openat(here(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
-                      : sys::openat(here(), name.c_str(),
-                                    O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int fd =
+            last ? sys::openat(here(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                 : sys::openat(here(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0 && last && is_link_opened_for_its_path(fd, flags)) {
             sys::close(fd);
             fd = fail(ELOOP);

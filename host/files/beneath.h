@@ -30,7 +30,6 @@ BeneathMethod probe_beneath_method(int root);
 // last component that is one). -1 and errno for a failure: EXDEV when the path or a link on
 // it leads above `root` or a link is absolute, ELOOP after more than max_followed_links
 // links, otherwise as openat gives it.
-int open_beneath(BeneathMethod method, int root, std::string_view path, int flags,
-                 mode_t mode = 0);
+int open_beneath(BeneathMethod method, int root, std::string_view path, int flags, mode_t mode = 0);
 
 }  // namespace host

@@ -194,8 +194,7 @@ FileFailure check_own_file(int directory, const struct stat& file) {
     struct stat holder;
     if (sys::fstat(directory, &holder) != 0) return failure_from_errno(errno);
     bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    if (shared && file.st_uid != ::geteuid() && file.st_uid != holder.st_uid)
-        return access_denied;
+    if (shared && file.st_uid != ::geteuid() && file.st_uid != holder.st_uid) return access_denied;
     return {};
 }
 
@@ -231,7 +230,8 @@ struct HostFileSystem::Place {
     FileFailure descend(const std::string& name, bool writing) {
         std::string found;
         EntryKind found_kind = EntryKind::missing;
-        if (!find_entry(directory, name, found, found_kind)) return failure_from_errno(errno, false);
+        if (!find_entry(directory, name, found, found_kind))
+            return failure_from_errno(errno, false);
         if (found_kind != EntryKind::directory && found_kind != EntryKind::link)
             return path_not_found;
         std::string path = joined(directory_path, found);
@@ -263,7 +263,7 @@ struct HostFileSystem::Place {
         auto cut = path.find_last_of('/');
         std::string last = cut == std::string::npos ? path : path.substr(cut + 1);
         bool names_directory = last.empty() || last == "." || last == "..";
-        std::string parent = names_directory          ? path
+        std::string parent = names_directory            ? path
                              : cut == std::string::npos ? std::string()
                                                         : path.substr(0, cut);
         int fd = open_beneath(method, root, parent, O_PATH | O_DIRECTORY);
@@ -398,8 +398,7 @@ bool HostFileSystem::drive_ready(char drive) {
     return drive_directory(drive_index(drive)) >= 0;
 }
 
-FileResult<HostFileSystem::Place> HostFileSystem::locate(std::string_view dos_name,
-                                                         bool writing) {
+FileResult<HostFileSystem::Place> HostFileSystem::locate(std::string_view dos_name, bool writing) {
     // DOS takes a name up to its first NUL byte. Cut here, before the components are checked:
     // the host cuts a path at the NUL too, so a ".." followed by a NUL would pass the check
     // and then name the directory above the drive's.
@@ -586,7 +585,8 @@ std::unique_ptr<HostFileSystem> make_host_file_system(const SettingLookup& looku
     const char letter = static_cast<char>('A' + drive);
     auto file_system = std::make_unique<HostFileSystem>(drives, letter, directory, method);
     if (!file_system->drive_ready(letter)) throw unusable("the drive's directory does not exist");
-    if (!directory.empty() && !file_system->is_directory(std::string(1, letter) + ":\\" + directory))
+    if (!directory.empty() &&
+        !file_system->is_directory(std::string(1, letter) + ":\\" + directory))
         throw unusable("no such directory");
     return file_system;
 }

@@ -49,9 +49,7 @@ struct Layout {
         fs::create_directories((c / name).parent_path());
         fs::create_symlink(target, c / name);
     }
-    void fifo(const std::string& name) const {
-        ASSERT_EQ(::mkfifo((c / name).c_str(), 0644), 0);
-    }
+    void fifo(const std::string& name) const { ASSERT_EQ(::mkfifo((c / name).c_str(), 0644), 0); }
     void owner(const std::string& name, uid_t user) const {
         ASSERT_EQ(::lchown((c / name).c_str(), user, user), 0);
     }
@@ -166,14 +164,18 @@ const LinkRow link_rows[] = {
      [](const Layout& l) { l.link("../outside/VICTIM.TXT", "PWTEMP.BAT"); },
      long_report_of(path_file_access_error), std::nullopt},
     {"the boot directory linked outside",
-     [](const Layout& l) { l.link("../outside/DOSDIR", "DOS"); }, success("C:\\DOS\\"),
-     "file " + command_alone, {"C:\\DOS", "5"}},
+     [](const Layout& l) { l.link("../outside/DOSDIR", "DOS"); },
+     success("C:\\DOS\\"),
+     "file " + command_alone,
+     {"C:\\DOS", "5"}},
     {"the boot directory linked inside",
      [](const Layout& l) {
          l.file("BOOT/AUTOEXEC.BAT", "REM INSIDE\r\n");
          l.link("BOOT", "DOS");
      },
-     success("C:\\DOS\\"), "file REM INSIDE\r\nPWTUNE 5\r\n", {"C:\\DOS", "5"}},
+     success("C:\\DOS\\"),
+     "file REM INSIDE\r\nPWTUNE 5\r\n",
+     {"C:\\DOS", "5"}},
     {"the boot file linked inside",
      [](const Layout& l) {
          fs::remove(l.c / "AUTOEXEC.BAT");
@@ -215,8 +217,8 @@ const LinkRow link_rows[] = {
     {"PWTEMP.BAT without write permission",
      [](const Layout& l) {
          l.file("PWTEMP.BAT", "OLD\r\n");
-         fs::permissions(l.c / "PWTEMP.BAT", fs::perms::owner_read | fs::perms::group_read |
-                                                 fs::perms::others_read);
+         fs::permissions(l.c / "PWTEMP.BAT",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
      },
      long_report_of(path_file_access_error), std::nullopt},
     {"PWTEMP.BAT of another user in a shared sticky directory",
@@ -225,19 +227,36 @@ const LinkRow link_rows[] = {
          l.owner("SHARED/PWTEMP.BAT", other_user);
          fs::permissions(l.c / "SHARED", fs::perms::all | fs::perms::sticky_bit);
      },
-     long_report_of(path_file_access_error), std::nullopt, {"C:", "5"}, "SHARED", true},
+     long_report_of(path_file_access_error),
+     std::nullopt,
+     {"C:", "5"},
+     "SHARED",
+     true},
     {"PWTEMP.BAT of another user in an ordinary directory",
      [](const Layout& l) {
          l.file("PWTEMP.BAT", "PLANTED\r\n");
          l.owner("PWTEMP.BAT", other_user);
      },
-     success(), "file " + rewritten, {"C:", "5"}, "", true},
-    {"PWTEMP.BAT linked outside while pwboot waits at its question", [](const Layout&) {},
-     long_report_of(path_file_access_error), std::nullopt, {"C:", "5"}, "", false,
+     success(),
+     "file " + rewritten,
+     {"C:", "5"},
+     "",
+     true},
+    {"PWTEMP.BAT linked outside while pwboot waits at its question",
+     [](const Layout&) {},
+     long_report_of(path_file_access_error),
+     std::nullopt,
+     {"C:", "5"},
+     "",
+     false,
      [](const Layout& l) { l.link("../outside/VICTIM.TXT", "PWTEMP.BAT"); }},
     {"the boot directory swapped for a link outside while pwboot waits",
      [](const Layout& l) { l.file("DOS/AUTOEXEC.BAT", "REM INSIDE\r\n"); },
-     success("C:\\DOS\\"), "file " + command_alone, {"C:\\DOS", "5"}, "", false,
+     success("C:\\DOS\\"),
+     "file " + command_alone,
+     {"C:\\DOS", "5"},
+     "",
+     false,
      [](const Layout& l) {
          fs::rename(l.c / "DOS", l.c / "DOS.OLD");
          l.link("../outside/DOSDIR", "DOS");

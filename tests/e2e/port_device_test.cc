@@ -49,7 +49,8 @@ PortRuns run_without_port_device(const TempDirectory& directory) {
         for (const char* run : {"old", "new"}) {
             if (std::string(run) == "new") fs::remove(log);
             ProcessResult result = run_process(built_program("pwtune"), options);
-            write_file(results / (std::string(run) + "_status"), std::to_string(result.exit_status));
+            write_file(results / (std::string(run) + "_status"),
+                       std::to_string(result.exit_status));
             write_file(results / (std::string(run) + "_out"), result.out);
             write_file(results / (std::string(run) + "_err"), result.err);
             write_file(results / (std::string(run) + "_log"), fs::exists(log) ? "kept" : "none");
@@ -65,7 +66,8 @@ PortRuns run_without_port_device(const TempDirectory& directory) {
     runs.pwboot.screen = pwboot.substr(pwboot.find('\n') + 1);
     runs.pwboot.temporary = read_file(results / "pwboot_temporary");
     auto pwtune = [&](const std::string& run) {
-        return ProcessResult{read_file(results / (run + "_out")), read_file(results / (run + "_err")),
+        return ProcessResult{read_file(results / (run + "_out")),
+                             read_file(results / (run + "_err")),
                              std::stoi(read_file(results / (run + "_status")))};
     };
     runs.pwtune_with_old_log = pwtune("old");

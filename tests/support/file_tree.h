@@ -36,7 +36,8 @@ struct FileTree {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const FileTree& tree) {
-    for (const auto& [name, entry] : tree.entries) out << name << ": " << entry.substr(0, 60) << "\n";
+    for (const auto& [name, entry] : tree.entries)
+        out << name << ": " << entry.substr(0, 60) << "\n";
     return out;
 }
 

@@ -117,7 +117,8 @@ TEST_F(Beneath, TheWalkOpensWhatItShould) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
-        Outcome expected = row.opens ? Outcome{node_of(drive / row.opens), 0} : Outcome{0, row.error};
+        Outcome expected =
+            row.opens ? Outcome{node_of(drive / row.opens), 0} : Outcome{0, row.error};
         EXPECT_EQ(open_with(BeneathMethod::walk, row.path), expected);
         if (kernel_has_openat2) {
             EXPECT_EQ(open_with(BeneathMethod::kernel, row.path), expected);
@@ -133,20 +134,20 @@ TEST_F(Beneath, TheWalkKeepsToTheFlagsAsTheKernelDoes) {
         int flags;
     };
     const Row rows[] = {
-        {"same", O_RDONLY | O_NOFOLLOW},             // a last link is not followed: ELOOP
-        {"sub/up", O_RDONLY | O_NOFOLLOW},           // nor on the way's end
-        {"back", O_RDONLY | O_NOFOLLOW},             //
-        {"sub", O_RDONLY | O_DIRECTORY},             // a directory
-        {"file", O_RDONLY | O_DIRECTORY},            // ENOTDIR
-        {"back", O_PATH | O_DIRECTORY},              // a link to a directory, followed
-        {"same", O_WRONLY | O_CREAT | O_EXCL},       // EEXIST: O_EXCL follows no link
-        {"fresh", O_WRONLY | O_CREAT | O_EXCL},      // made beneath
-        {"dangling", O_WRONLY | O_CREAT},            // made where the link points
-        {"sub/climb/new", O_WRONLY | O_CREAT},       // EXDEV: nothing made outside
-        {"out", O_WRONLY | O_TRUNC},                 // EXDEV: nothing cut outside
-        {"parent", O_PATH},                          // EXDEV
-        {"sub/deeper/../../file", O_RDONLY},         //
-        {"sub/deeper/../../../outside", O_RDONLY},   // EXDEV
+        {"same", O_RDONLY | O_NOFOLLOW},            // a last link is not followed: ELOOP
+        {"sub/up", O_RDONLY | O_NOFOLLOW},          // nor on the way's end
+        {"back", O_RDONLY | O_NOFOLLOW},            //
+        {"sub", O_RDONLY | O_DIRECTORY},            // a directory
+        {"file", O_RDONLY | O_DIRECTORY},           // ENOTDIR
+        {"back", O_PATH | O_DIRECTORY},             // a link to a directory, followed
+        {"same", O_WRONLY | O_CREAT | O_EXCL},      // EEXIST: O_EXCL follows no link
+        {"fresh", O_WRONLY | O_CREAT | O_EXCL},     // made beneath
+        {"dangling", O_WRONLY | O_CREAT},           // made where the link points
+        {"sub/climb/new", O_WRONLY | O_CREAT},      // EXDEV: nothing made outside
+        {"out", O_WRONLY | O_TRUNC},                // EXDEV: nothing cut outside
+        {"parent", O_PATH},                         // EXDEV
+        {"sub/deeper/../../file", O_RDONLY},        //
+        {"sub/deeper/../../../outside", O_RDONLY},  // EXDEV
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);

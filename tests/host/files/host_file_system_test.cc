@@ -234,9 +234,9 @@ TEST_P(HostDrives, ConditionsOfTheNames) {
     const Row rows[] = {
         {"C:\\NOFILE.TXT", no_file},
         {"C:\\NODIR\\FILE.TXT", no_path},
-        {"C:\\FILE.TXT\\X", no_path},  // ENOTDIR
-        {"C:\\DIR", denied},           // a directory
-        {"C:\\", denied},              // the root
+        {"C:\\FILE.TXT\\X", no_path},   // ENOTDIR
+        {"C:\\DIR", denied},            // a directory
+        {"C:\\", denied},               // the root
         {"C:\\..\\FILE.TXT", no_path},  // never above C:
         {"Q:\\FILE.TXT", no_path},      // no drive Q:
         {"A:\\FILE.TXT", FileFailure::interrupt(CriticalError::drive_not_ready)},
@@ -245,7 +245,8 @@ TEST_P(HostDrives, ConditionsOfTheNames) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(read_all(*files, row.name).failure, row.failure);
     }
-    EXPECT_EQ(create(*files, "A:\\NEW.TXT"), FileFailure::interrupt(CriticalError::drive_not_ready));
+    EXPECT_EQ(create(*files, "A:\\NEW.TXT"),
+              FileFailure::interrupt(CriticalError::drive_not_ready));
 }
 
 TEST_P(HostDrives, ADriveWhoseDirectoryComesLaterIsReadyThen) {
@@ -379,8 +380,8 @@ TEST_P(HostDrives, FifosSocketsAndDevicesAreRefusedWithoutWaiting) {
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s/SOCKET", root.c_str());
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    bool has_device = ::geteuid() == 0 &&
-                      ::mknod((root + "/DEVICE").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    bool has_device =
+        ::geteuid() == 0 && ::mknod((root + "/DEVICE").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     link("FIFO", "FIFOLINK");
     auto files = drives();
     for (const char* name : {"C:\\FIFO", "C:\\SOCKET", "C:\\DEVICE", "C:\\FIFOLINK"}) {
@@ -411,8 +412,8 @@ TEST_P(HostDrives, AFileWithoutItsOwnersWriteBitIsReadOnlyForEveryone) {
     // The DOS read-only attribute as a FAT mount shows it: the superuser, who may write to any
     // file, is refused as well.
     put("LOCKED.BAT", "x");
-    fs::permissions(root + "/LOCKED.BAT", fs::perms::owner_read | fs::perms::group_read |
-                                              fs::perms::others_read);
+    fs::permissions(root + "/LOCKED.BAT",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     auto files = drives();
     EXPECT_EQ(open_for_writing(*files, "C:\\LOCKED.BAT"), denied);
     EXPECT_EQ(create(*files, "C:\\LOCKED.BAT"), denied);
@@ -420,10 +421,9 @@ TEST_P(HostDrives, AFileWithoutItsOwnersWriteBitIsReadOnlyForEveryone) {
     if (::geteuid() == 0) {  // and as an ordinary user, whom the host refuses itself
         fs::permissions(base, fs::perms::others_exec, fs::perm_options::add);
         fs::permissions(root, fs::perms::others_exec | fs::perms::others_read,
-                         fs::perm_options::add);
-        EXPECT_TRUE(holds_as_other_user([&] {
-            return open_for_writing(*files, "C:\\LOCKED.BAT") == denied;
-        }));
+                        fs::perm_options::add);
+        EXPECT_TRUE(holds_as_other_user(
+            [&] { return open_for_writing(*files, "C:\\LOCKED.BAT") == denied; }));
     }
 }
 
@@ -435,7 +435,9 @@ struct OwnRow {
 };
 
 TEST_P(HostDrives, OutputGoesOnlyToAFileOfTheProgramsOwn) {
-    auto chown = [](const std::string& path, uid_t user) { ASSERT_EQ(::chown(path.c_str(), user, user), 0); };
+    auto chown = [](const std::string& path, uid_t user) {
+        ASSERT_EQ(::chown(path.c_str(), user, user), 0);
+    };
     auto sticky_shared = [](const std::string& directory) {
         fs::permissions(directory, fs::perms::all | fs::perms::sticky_bit);  // 1777, as /tmp
     };
@@ -447,7 +449,9 @@ TEST_P(HostDrives, OutputGoesOnlyToAFileOfTheProgramsOwn) {
          },
          denied, false},
         {"the user's own in a shared sticky directory",
-         [&](auto&, const std::string& directory) { sticky_shared(directory); }, {}, false},
+         [&](auto&, const std::string& directory) { sticky_shared(directory); },
+         {},
+         false},
         {"another's in a shared sticky directory",
          [&](const std::string& file, const std::string& directory) {
              sticky_shared(directory);
@@ -460,15 +464,19 @@ TEST_P(HostDrives, OutputGoesOnlyToAFileOfTheProgramsOwn) {
              chown(file, other_user);
              chown(directory, other_user);
          },
-         {}, true},
+         {},
+         true},
         {"another's in a sticky directory only its owner writes to",
          [&](const std::string& file, const std::string& directory) {
              fs::permissions(directory, fs::perms::owner_all | fs::perms::sticky_bit);
              chown(file, other_user);
          },
-         {}, true},
+         {},
+         true},
         {"another's in an ordinary directory",
-         [&](const std::string& file, auto&) { chown(file, other_user); }, {}, true},
+         [&](const std::string& file, auto&) { chown(file, other_user); },
+         {},
+         true},
     };
     for (const auto& row : rows) {
         if (row.needs_root && ::geteuid() != 0) continue;  // chown needs the superuser

@@ -34,7 +34,8 @@ TEST(HostPorts, TheDeviceIsOpenedAtTheFirstAccessNotBefore) {
 TEST(HostPorts, ADeviceThatCannotBeOpenedIsRefusedOnceAndAnswersNothing) {
     TempDirectory directory;
     std::vector<int> refusals;
-    HostPorts ports((directory / "missing").string(), [&](int error) { refusals.push_back(error); });
+    HostPorts ports((directory / "missing").string(),
+                    [&](int error) { refusals.push_back(error); });
     EXPECT_EQ(ports.in(0x201), floating_bus);
     ports.out(0x200, 0x0B);
     EXPECT_EQ(refusals, std::vector<int>{ENOENT});
