@@ -187,7 +187,8 @@ long syscall(long number, ...) {
     va_end(arguments);
     static const auto real = next<long (*)(long, ...)>("syscall");
     if (number != SYS_openat2) return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
-    const auto* path = reinterpret_cast<const char*>(a[1]);
+    const char* path = nullptr;  // openat2's second argument
+    std::memcpy(&path, &a[1], sizeof path);
     if (meet(openat2_call, path) == Fault::error) return -1;
     long fd = real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
     note_opened(static_cast<int>(fd), path, 0);
