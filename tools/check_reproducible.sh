@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
 repository=$(pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 unset SOURCE_DATE_EPOCH
 
 # build DIRECTORY UMASK TZ LOCALE: clones the commit there and builds its package.
