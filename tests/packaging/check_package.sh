@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a packager would check it: built by cpack from the build directory,
 # lintian without an error or a warning (the whole of its pedantic output is shown), the
-# files, conffiles and changelog it must carry, and pwtune.service as systemd reads it.
+# files, conffiles and changelog it must carry, pwtune.service as systemd reads it, and the
+# package installed, removed and purged in a throwaway overlay of the system.
 #
 #   bash tests/packaging/check_package.sh BUILD_DIR
 set -euo pipefail
@@ -69,6 +70,9 @@ for line in Type=oneshot After=local-fs.target EnvironmentFile=-/etc/default/pwt
     'ExecStart=/usr/bin/pwtune $PWTUNE_ARGS'; do
     grep -qxF "$line" "$units/pwtune.service" || fail "pwtune.service lacks $line"
 done
+
+# Its life on a system: install, remove, install again, purge.
+bash "$(dirname "$0")/install_cycle.sh" "$deb" || fail "the install cycle"
 
 if ((failures)); then
     echo "$failures check(s) failed"
