@@ -5,21 +5,19 @@
 
 #include <cstdint>
 
-#include "host/machine8086.h"
-#include "host/port_bus.h"
+#include "host/machine/machine8086.h"
+#include "host/machine/simulated_card.h"
+#include "tests/support/probe_routine.h"
 
 namespace {
 
-constexpr std::uint8_t probe_routine[] = {
-    0x55, 0x8B, 0xEC, 0xBA, 0x00, 0x02, 0xB4, 0x01, 0xB0, 0x01, 0xFA, 0xB9, 0x00, 0x01,
-    0xEE, 0xEB, 0x00, 0xBA, 0x01, 0x02, 0xEC, 0x84, 0xE0, 0xE0, 0xFB, 0xFB, 0xF7, 0xD9,
-    0x81, 0xC1, 0x00, 0x01, 0x8B, 0x5E, 0x06, 0x89, 0x0F, 0x5D, 0xCA, 0x02, 0x00};
+using pw::testing::probe_routine;
 constexpr host::Offset count_address = 0x0040;
 const std::uint16_t arguments[] = {count_address};
 
 host::Segment load_probe(host::Machine8086& machine) {
     host::Segment buffer = *machine.memory().allocate_paragraphs(5);
-    for (std::size_t i = 0; i < sizeof probe_routine; ++i)
+    for (std::size_t i = 0; i < probe_routine.size(); ++i)
         machine.memory().write_byte(host::linear_address(buffer, static_cast<host::Offset>(i)),
                                     probe_routine[i]);
     return buffer;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/dos_text_model.h"
-#include "host/memory_file_system.h"
+#include "host/files/memory_file_system.h"
 #include "installer/pwboot.h"
 #include "runtime/number_text.h"
 #include "runtime/program.h"

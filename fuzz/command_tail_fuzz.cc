@@ -73,7 +73,7 @@ void check_programmer(const std::string& tail) {
     if (tail.empty() || tail.size() > longest_numeric_tail) check(tail_value == 0);
     check(force >= 0 && force <= force_limit - 1);
     check(force == (tail_value > 0 && tail_value < force_limit ? tail_value : 0));
-    check(programmer_state.flag_150k.single() == (tail_value == tail_value_150k ? 1 : 0));
+    check(programmer_state.flag_150k.single() == (tail_value == tail_value_150k ? 1.0F : 0.0F));
 }
 
 void check_installer(const std::string& tail, pw::testing::ConsoleHost& screen) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/host_file_system.h"
+#include "host/files/host_file_system.h"
+#include "runtime/detail/file_names.h"
 #include "runtime/errors.h"
-#include "runtime/file_names.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz/dos_text_model.h"
+#include "host/files/memory_file_system.h"
 #include "host/host.h"
-#include "host/memory_file_system.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 

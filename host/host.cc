@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/attach_console.h"
+#include "host/attach_file_system.h"
+#include "host/attach_ports.h"
 #include "host/command_line.h"
-#include "host/display.h"
-#include "host/file_system.h"
-#include "host/machine8086.h"
-#include "host/port_bus.h"
-#include "host/screen_settings.h"
+#include "host/console/keyboard.h"
+#include "host/console/screen_settings.h"
+#include "host/console/virtual_display.h"
+#include "host/files/file_system.h"
+#include "host/machine/machine8086.h"
+#include "host/machine/port_bus.h"
 #include "host/settings.h"
 #include "host/signals.h"
 #include "host/text_output.h"
@@ -36,6 +40,16 @@ class ProcessStandardOutput final : public StandardOutput {
   private:
     std::string buffer_;
 };
+
+// A service called with no host installed is a fault of the program or of its test, never a
+// condition of the run. It stops the process where it happened: an exception could be taken
+// by the program frame's catch-alls and come out as a run-time error report.
+[[noreturn]] void no_host_installed() {
+    static constexpr char message[] =
+        "host::current(): no host is installed (host::set_current was not called)\n";
+    write_all(STDERR_FILENO, message, sizeof message - 1);
+    std::abort();
+}
 
 DosVersion dos_version_from_settings() {
     auto value = setting("PW_DOS_VERSION");
@@ -63,6 +77,7 @@ void Host::run_exit_actions() {
 }
 
 Host& current() {
+    if (!g_current) no_host_installed();
     return *g_current;
 }
 Host* current_or_null() {
@@ -70,6 +85,15 @@ Host* current_or_null() {
 }
 void set_current(Host* host) {
     g_current = host;
+}
+
+void attach_default_display(Host& host) {
+    host.display = std::make_unique<VirtualDisplay>(default_screen_width, default_screen_height,
+                                                    CellPosition{});
+}
+
+void attach_default_machine(Host& host) {
+    host.cpu = std::make_unique<Machine8086>();
 }
 
 std::unique_ptr<Host> start_process(int argc, char** argv) {

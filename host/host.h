@@ -56,9 +56,18 @@ struct Host {
     void run_exit_actions();
 };
 
+// The host installed with set_current. Without one it writes a line to standard error and
+// aborts: a service was called outside a program or a test that set up its host.
 Host& current();
 Host* current_or_null();
 void set_current(Host* host);
+
+// Gives a host built without a display (a test of services other than the console) a virtual
+// display of the default size with the cursor at the top left.
+void attach_default_display(Host& host);
+// Gives a host built without an 8086 one with the standard DOS memory (a process gets its 8086
+// this way, at the first service that needs one).
+void attach_default_machine(Host& host);
 
 // Builds the host of a real process from its arguments and the host settings. Throws
 // SettingError for a setting that cannot be used.

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "host/screen_dump.h"
-#include "host/terminal_restore.h"
+#include "host/console/screen_dump.h"
+#include "host/console/terminal_restore.h"
 
 namespace host {
 

@@ -12,11 +12,7 @@ using pw::Statements;
 namespace {
 constexpr pw::Integer boot_channel = 1;
 constexpr pw::Integer temporary_channel = 2;
-constexpr pw::Integer default_record_length = -1;
 constexpr std::string_view temporary_file = "PWTEMP.BAT";
-constexpr int stage_opening_boot_file = 1;
-constexpr int stage_opening_temporary_file = 3;
-constexpr int stage_rewriting = 99;
 
 char capital(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -78,11 +74,11 @@ void Installer::rewrite_boot_file() {
 }
 
 void Installer::open_boot_file() {
-    pw::open_file("I", boot_channel, boot_file_name, default_record_length);
+    pw::open_file("I", boot_channel, boot_file_name, pw::default_record_length);
 }
 
 void Installer::open_temporary_file() {
-    pw::open_file("O", temporary_channel, temporary_file, default_record_length);
+    pw::open_file("O", temporary_channel, temporary_file, pw::default_record_length);
 }
 
 bool Installer::more_lines() {

@@ -8,12 +8,6 @@ namespace pwboot {
 using pw::print;
 using pw::print_line;
 
-namespace {
-constexpr int stage_opening_boot_file = 1;
-constexpr int stage_opening_temporary_file = 3;
-
-}  // namespace
-
 void Installer::failure_handler() {
     if (stage_code == stage_opening_boot_file) {
         no_boot_file_flag = 1;

@@ -34,8 +34,9 @@ void Installer::parse_command_tail() {
     tail = pw::join_text(pw::command_tail(), " ");
     if (pw::text_length(tail) < 2) usage_message();
     blank_position = pw::find_text(tail, " ");
-    boot_directory = pw::upper_text(pw::join_text(pw::left_text(tail, blank_position - 1), "\\"));
-    rest = pw::trim_left(pw::mid_text(tail, pw::text_length(boot_directory), 32767));
+    boot_directory = pw::upper_text(
+        pw::join_text(pw::left_text(tail, static_cast<pw::Integer>(blank_position - 1)), "\\"));
+    rest = pw::trim_left(pw::mid_text(tail, pw::text_length(boot_directory), pw::max_text_length));
     if (!rest.empty()) setting_argument = pw::parse_number(rest);
     no_boot_file_flag = 0;
     setting_text.clear();

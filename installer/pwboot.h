@@ -21,7 +21,12 @@ struct Installer {
     pw::Number no_boot_file_flag = 0;
     pw::Number frame_row = 0, frame_column = 0, frame_width = 0, frame_height = 0;
     pw::String key;
+    // What the program is doing, for the failure handler: opening the boot file (a failure
+    // means there is none), opening the temporary file, or rewriting.
     pw::Number stage_code = 0;
+    static constexpr int stage_opening_boot_file = 1;
+    static constexpr int stage_opening_temporary_file = 3;
+    static constexpr int stage_rewriting = 99;
     // Used while the command tail is taken apart.
     pw::String tail;
     pw::Integer blank_position = 0;

@@ -8,12 +8,6 @@ namespace pwboot {
 using pw::print;
 using pw::print_line;
 
-namespace {
-constexpr pw::Integer box_top_left = 218, box_top_right = 191, box_bottom_left = 192,
-                      box_bottom_right = 217, box_horizontal = 196, box_vertical = 179;
-
-}  // namespace
-
 void Installer::frame(int row, int column, int width, int height) {
     frame_row = row;
     frame_column = column;
@@ -37,26 +31,27 @@ void Installer::draw_frame() {
 }
 
 void Installer::top_line() {
-    print(pw::char_text(box_top_left));
+    print(pw::char_text(pw::box::top_left));
     horizontal_run();
-    print(pw::char_text(box_top_right));
+    print(pw::char_text(pw::box::top_right));
 }
 
 void Installer::middle_line() {
-    print(pw::char_text(box_vertical));
+    print(pw::char_text(pw::box::vertical));
     if (frame_width - 2 > 0) print(pw::space_text(pw::round_to_integer(frame_width - 2)));
-    print(pw::char_text(box_vertical));
+    print(pw::char_text(pw::box::vertical));
 }
 
 void Installer::bottom_line() {
-    print(pw::char_text(box_bottom_left));
+    print(pw::char_text(pw::box::bottom_left));
     horizontal_run();
-    print(pw::char_text(box_bottom_right));
+    print(pw::char_text(pw::box::bottom_right));
 }
 
 void Installer::horizontal_run() {
     if (!(frame_width > 2)) return;
-    for (pw::Number j = 2; j <= frame_width - 1; j = j + 1) print(pw::char_text(box_horizontal));
+    for (pw::Number j = 2; j <= frame_width - 1; j = j + 1)
+        print(pw::char_text(pw::box::horizontal));
 }
 
 void Installer::locate_in_frame(int rows, int columns) {

@@ -21,9 +21,6 @@ constexpr int lowest_card_sum = 40;  // probe sums outside 40 to 699: no card an
 constexpr int missing_card_sum = 700;
 constexpr int frame_inside = 27;
 
-constexpr pw::Integer box_top_left = 218, box_top_right = 191, box_bottom_left = 192,
-                      box_bottom_right = 217, box_horizontal = 196, box_vertical = 179;
-
 constexpr std::string_view maker_title = "        TARVIK LABS        ";
 constexpr std::string_view product_title = "  Portwise Tri Selftuner   ";
 constexpr std::string_view missing_card = "   CARD IS NOT INSTALLED   ";
@@ -35,14 +32,14 @@ constexpr std::string_view setting_padding = "      ";
 pw::String border(pw::Integer left, pw::Integer right) {
     pw::String line = pw::char_text(left);
     for (int i = 0; i < frame_inside; ++i)
-        line = pw::join_text(line, pw::char_text(box_horizontal));
+        line = pw::join_text(line, pw::char_text(pw::box::horizontal));
     return pw::join_text(line, pw::char_text(right));
 }
 
 void framed_line(std::string_view inside) {
-    print(pw::char_text(box_vertical));
+    print(pw::char_text(pw::box::vertical));
     print(inside);
-    print_line(pw::char_text(box_vertical));
+    print_line(pw::char_text(pw::box::vertical));
 }
 
 bool less(pw::Integer count, int limit) {
@@ -98,7 +95,7 @@ void Programmer::take_command_tail() {
 }
 
 void Programmer::top_border() {
-    print_line(border(box_top_left, box_top_right));
+    print_line(border(pw::box::top_left, pw::box::top_right));
 }
 
 void Programmer::title_lines() {
@@ -111,7 +108,7 @@ void Programmer::missing_card_line() {
 }
 
 void Programmer::result_line() {
-    print(pw::char_text(box_vertical));
+    print(pw::char_text(pw::box::vertical));
     if (flag_150k == 1)
         print(label_150k);
     else if (force_value > 0)
@@ -123,11 +120,11 @@ void Programmer::result_line() {
     pw::print_number(card_setting, false);
     if (card_setting < 10) print(" ");
     print(setting_padding);
-    print_line(pw::char_text(box_vertical));
+    print_line(pw::char_text(pw::box::vertical));
 }
 
 void Programmer::bottom_border() {
-    print_line(border(box_bottom_left, box_bottom_right));
+    print_line(border(pw::box::bottom_left, pw::box::bottom_right));
 }
 
 }  // namespace pwtune

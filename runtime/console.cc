@@ -1,11 +1,12 @@
 #include "runtime/console.h"
 
+#include "host/console/keyboard.h"
 #include "host/host.h"
-#include "runtime/console_state.h"
+#include "runtime/detail/console_state.h"
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
 #include "runtime/number_text.h"
 #include "runtime/program.h"
-#include "runtime/program_steps.h"
 
 namespace pw {
 
@@ -133,14 +134,20 @@ void print_to_stream(ConsoleState& state, std::string_view text, bool line_end) 
     }
 }
 
-bool is_reported_scan_code(std::uint8_t scan) {
-    return scan == 3 || (scan >= 15 && scan <= 25) || (scan >= 30 && scan <= 38) ||
-           (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 73) ||
-           scan == 75 || scan == 77 || (scan >= 79 && scan <= 140);
+// The keys that give no character and that a program sees: Ctrl-@, Shift-Tab and the Alt
+// letters, the function keys F1 to F10, the cursor block, and every extended code from End on.
+bool is_reported_scan_code(std::uint8_t code) {
+    using namespace host::scan;
+    auto within = [code](std::uint8_t first, std::uint8_t last) {
+        return code >= first && code <= last;
+    };
+    return code == ctrl_2 || within(shift_tab, alt_p) || within(alt_a, alt_l) ||
+           within(alt_z, alt_m) || within(f1, f10) || within(home, page_up) || code == left ||
+           code == right || within(end, alt_f12);
 }
 
-const StepRegistration take_over_screen(StepList::start, 40, start_console);
-const StepRegistration restore_screen(StepList::restore, 40, restore_console);
+const StepRegistration take_over_screen(StepList::start, StepOrder::screen, start_console);
+const StepRegistration restore_screen(StepList::restore, StepOrder::screen, restore_console);
 }  // namespace
 
 void start_console() {

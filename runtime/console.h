@@ -35,6 +35,17 @@ String poll_key();
 // Sounds the bell; the screen and the cursor do not change.
 void beep();
 
+// The single-line box characters of code page 437 that frames are drawn with (as one-character
+// texts made by char_text).
+namespace box {
+inline constexpr Integer top_left = 218;
+inline constexpr Integer top_right = 191;
+inline constexpr Integer bottom_left = 192;
+inline constexpr Integer bottom_right = 217;
+inline constexpr Integer horizontal = 196;
+inline constexpr Integer vertical = 179;
+}  // namespace box
+
 // The console's part of program start and end, registered as start and restore steps: take
 // over the screen (the cursor from where the system left it, hidden), and show the cursor
 // again at the console's cursor. start_console reads the current host afresh.

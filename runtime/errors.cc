@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "runtime/program_steps.h"
+#include "runtime/detail/program_steps.h"
 
 namespace pw {
 

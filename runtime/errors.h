@@ -1,6 +1,14 @@
 // Run-time failures: every service reports a failure by raising its error code and never
 // returns to its caller. The raise is a C++ exception that unwinds to the program frame, or
 // to the error trapping of a program that armed a handler.
+//
+// Exceptions that carry control: the services move the program on by unwinding, not only to
+// report errors. UntrappedFailure (a run-time failure on its way to the program frame),
+// ProgramEnd (end_program, runtime/program.h), StartupFailure (a start step that cannot start
+// the services, runtime/detail/program_steps.h) and the error trapping's own TrappedFailure,
+// ResumeSignal and LocalReturn (runtime/trap.cc) are such signals, and none derives from
+// std::exception. A catch-all (catch (...)) must let them pass, rethrowing what it does not handle
+// itself, or a failure, an end or a resume stops halfway.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +45,7 @@ inline constexpr int device_unavailable = 68;
 inline constexpr int permission_denied = 70;
 inline constexpr int disk_not_ready = 71;
 inline constexpr int disk_media_error = 72;
+inline constexpr int advanced_feature_unavailable = 73;
 inline constexpr int path_file_access_error = 75;
 inline constexpr int path_not_found = 76;
 

@@ -7,12 +7,12 @@
 #include <exception>
 #include <memory>
 
-#include "host/file_system.h"
+#include "host/files/file_system.h"
 #include "host/host.h"
+#include "runtime/detail/file_conditions.h"
+#include "runtime/detail/file_names.h"
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
-#include "runtime/file_conditions.h"
-#include "runtime/file_names.h"
-#include "runtime/program_steps.h"
 
 namespace pw {
 
@@ -25,8 +25,6 @@ constexpr int end_of_file = -1;  // what reading a byte gives at the end
 constexpr std::string_view line_end = "\r\n";
 constexpr std::size_t line_piece_length = 255;  // a line is gathered in pieces this long
 constexpr std::size_t device_buffer_size = 1;   // a character device is unbuffered
-constexpr int advanced_feature_unavailable = 73;
-constexpr int channel_steps_order = 10;
 
 enum class Mode { input, output, random, append, binary };
 
@@ -53,7 +51,7 @@ Integer g_selected = 0;
 
 // Program end closes every channel; a failure on one does not keep the others from being
 // written out, and the last failure is reported.
-const StepRegistration close_at_end{StepList::end, channel_steps_order, [] {
+const StepRegistration close_at_end{StepList::end, StepOrder::channels, [] {
                                         std::exception_ptr failure;
                                         for (Integer n = first_channel; n <= last_channel; ++n) {
                                             if (!g_channels[n]) continue;
@@ -65,7 +63,7 @@ const StepRegistration close_at_end{StepList::end, channel_steps_order, [] {
                                         }
                                         if (failure) std::rethrow_exception(failure);
                                     }};
-const StepRegistration cancel_selection{StepList::failure, channel_steps_order,
+const StepRegistration cancel_selection{StepList::failure, StepOrder::channels,
                                         [] { g_selected = 0; }};
 
 host::FileSystem& file_system() {
@@ -396,7 +394,8 @@ void open_file(std::string_view mode_text, Integer channel, std::string_view nam
         for (const auto& open : g_channels)
             if (open && open->name == normalized.text) raise_error(error::file_already_open);
     }
-    if (mode != Mode::input && mode != Mode::output) raise_error(advanced_feature_unavailable);
+    if (mode != Mode::input && mode != Mode::output)
+        raise_error(error::advanced_feature_unavailable);
     if (normalized.device) raise_error(error::device_unavailable);
 
     host::FileHandle handle =

@@ -1,14 +1,13 @@
 #include "runtime/machine_code.h"
 
-#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
 
 #include "host/host.h"
-#include "host/machine8086.h"
+#include "host/machine/machine8086.h"
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
-#include "runtime/program_steps.h"
 
 namespace pw {
 
@@ -24,7 +23,7 @@ std::string g_far_call_failure;
 // The host's 8086 and its DOS memory; one with the standard memory when the host has none.
 host::Machine8086& machine() {
     auto& host = host::current();
-    if (!host.cpu) host.cpu = std::make_unique<host::Machine8086>();
+    if (!host.cpu) host::attach_default_machine(host);
     return *host.cpu;
 }
 
@@ -32,7 +31,7 @@ host::DosMemory& memory() {
     return machine().memory();
 }
 
-const StepRegistration reset_current_segment(StepList::start, 40,
+const StepRegistration reset_current_segment(StepList::start, StepOrder::machine_code,
                                              [] { g_current_segment.reset(); });
 }  // namespace
 

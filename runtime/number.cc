@@ -1,6 +1,7 @@
 #include "runtime/number.h"
 
 #include <cmath>
+#include <limits>
 
 #include "runtime/errors.h"
 
@@ -9,9 +10,9 @@ namespace pw {
 namespace {
 constexpr long double half = 0.5L;
 constexpr long double two_to_63 = 9223372036854775808.0L;
-constexpr long double integer_low = -32768.0L;
-constexpr long double integer_high = 32767.0L;
-constexpr long double word_high = 65535.0L;
+constexpr long double integer_low = std::numeric_limits<Integer>::min();
+constexpr long double integer_high = std::numeric_limits<Integer>::max();
+constexpr long double word_high = std::numeric_limits<Word>::max();
 constexpr long double word_span = 65536.0L;  // a negative result is taken modulo this
 
 // Nearest integer, halves to the even neighbour, whatever the FPU's rounding mode. The

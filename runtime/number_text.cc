@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -21,10 +22,11 @@ namespace {
 constexpr std::size_t read_limit = 255;        // characters read after the skipped blanks
 constexpr std::size_t significant_limit = 18;  // later digits only place the decimal point
 constexpr int exponent_limit = 32767;          // larger exponent digits count as this
-constexpr double integer_low = -32768.0;       // a % type character needs -32768..32767
-constexpr double integer_high = 32767.0;
-constexpr double long_low = -2147483648.0;  // a & type character needs the 32-bit range
-constexpr double long_high = 2147483647.0;
+// A % type character needs the range of an Integer, a & type character the 32-bit range.
+constexpr double integer_low = std::numeric_limits<Integer>::min();
+constexpr double integer_high = std::numeric_limits<Integer>::max();
+constexpr double long_low = std::numeric_limits<std::int32_t>::min();
+constexpr double long_high = std::numeric_limits<std::int32_t>::max();
 constexpr std::uint32_t upper_half_mask = 0xFFFF0000u;
 
 // Skipped before the number: blank, tab and line feed (not carriage return).

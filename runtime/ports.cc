@@ -1,7 +1,7 @@
 #include "runtime/ports.h"
 
 #include "host/host.h"
-#include "host/port_bus.h"
+#include "host/machine/port_bus.h"
 
 namespace pw {
 

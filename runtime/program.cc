@@ -6,15 +6,20 @@
 
 #include "host/host.h"
 #include "host/settings.h"
-#include "runtime/dos_console.h"
+#include "runtime/detail/dos_console.h"
+#include "runtime/detail/messages.h"
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
-#include "runtime/messages.h"
-#include "runtime/program_steps.h"
 
 namespace pw {
 
 namespace {
 constexpr int startup_layer_exit_status = 255;
+// The exit prompt's pause before it discards the waiting keys: keys still on their way when
+// the failure came (a key held down and repeating, the rest of a burst of typing) reach the
+// buffer meanwhile and are discarded with it, so that only a key pressed after the prompt
+// ends the program.
+constexpr long exit_prompt_pause_passes = 200'000;
 constexpr std::string_view crlf = "\r\n";
 
 const ProgramInfo* g_program = nullptr;
@@ -32,7 +37,7 @@ std::string hex4(unsigned value) {
 
 // How the body or an end step stopped: an untrapped failure is reported and its code kept for
 // the exit prompt; end_program needs nothing more.
-void report_current_exception(std::exception_ptr failure) {
+void report_current_exception(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const UntrappedFailure& untrapped) {
@@ -47,7 +52,7 @@ void exit_prompt() {
     dos_write(crlf);
     dos_write(messages::exit_prompt);
     volatile long sink = 0;
-    for (long pass = 0; pass < 200000; ++pass) sink = pass;
+    for (long pass = 0; pass < exit_prompt_pause_passes; ++pass) sink = pass;
     (void)sink;
     dos_wait_for_key();
     dos_write(crlf);

@@ -1,7 +1,7 @@
 #include "runtime/trap.h"
 
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
-#include "runtime/program_steps.h"
 
 namespace pw {
 
@@ -60,7 +60,8 @@ class Hook final : public TrapHook {
 Hook g_hook;
 
 // Every program starts with no handler and no pending calls.
-const StepRegistration reset_at_start(StepList::start, 0, [] { state() = TrapState{}; });
+const StepRegistration reset_at_start(StepList::start, StepOrder::trapping,
+                                      [] { state() = TrapState{}; });
 
 // Runs the handler as a level of its own; returns when it resumes.
 void run_handler() {

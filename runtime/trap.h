@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "runtime/detail/small_function.h"
 #include "runtime/number.h"
-#include "runtime/small_function.h"
 
 namespace pw {
 
@@ -39,16 +39,21 @@ void call_local(const std::function<void()>& subroutine);
 // Raises 3 "RETURN without GOSUB" when the current level has no pending call.
 [[noreturn]] void return_local();
 
+class Statement;
 class Statements;
+
+// Any parameterless callable is a simple statement, so a sequence can list lambdas; a
+// Statement itself is copied, not wrapped.
+template <typename Simple>
+concept SimpleStatement =
+    std::is_invocable_r_v<void, Simple&> && !std::is_same_v<std::remove_cvref_t<Simple>, Statement>;
 
 class Statement {
   public:
     Statement(Action simple, int line = 0);
-    // Any parameterless callable is a simple statement, so a sequence can list lambdas.
-    template <typename Simple>
-    requires std::is_invocable_r_v<void, Simple&> &&
-        (!std::is_same_v<std::remove_cvref_t<Simple>, Statement>)Statement(Simple&& simple,
-                                                                           int line = 0)
+    template <SimpleStatement Simple>
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): SimpleStatement keeps copies out
+    Statement(Simple&& simple, int line = 0)
         : Statement(Action(std::forward<Simple>(simple)), line) {}
     static Statement If(Condition condition, Statements then_branch);
     static Statement If(Condition condition, Statements then_branch, Statements else_branch);

@@ -2,8 +2,7 @@
 # Lists the sources that differ from the repository's .clang-format; exits 1 if there are any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-status=0
-for file in $(git ls-files '*.cc' '*.h'); do
-    clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || { echo "$file"; status=1; }
-done
-exit $status
+differing=$(git ls-files -z '*.cc' '*.h' |
+    xargs -0 -n 16 -P 8 sh -c 'for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh |
+    sort)
+[[ -z $differing ]] || { echo "$differing"; exit 1; }

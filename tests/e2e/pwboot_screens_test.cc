@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "tests/support/pwboot_run.h"
 #include "tests/support/temp_directory.h"
@@ -19,7 +20,8 @@ class PwbootScreens : public ::testing::Test {
   protected:
     PwbootRun run(std::vector<std::string> tail, std::string keys,
                   std::map<std::string, std::string> settings = {}) {
-        return run_pwboot(directory.path(), {tail, keys, settings});
+        return run_pwboot(directory.path(),
+                          {std::move(tail), std::move(keys), std::move(settings)});
     }
 
     TempDirectory directory;
@@ -28,7 +30,7 @@ class PwbootScreens : public ::testing::Test {
 TEST_F(PwbootScreens, UsageMessageForAnEmptyTail) {
     ScreenGrid expected;
     expected.text(1, 1, "you must run PWDEPLOY").cursor(2, 1);
-    for (auto arguments : {std::vector<std::string>{}, std::vector<std::string>{"   "}}) {
+    for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"   "}}) {
         PwbootRun ended = run(arguments, "");
         EXPECT_EQ(ended.exit_status, 0);
         EXPECT_EQ(ended.screen, expected.dump());

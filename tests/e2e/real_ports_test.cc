@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/cp437.h"
-#include "host/port_bus.h"
+#include "host/machine/simulated_card.h"
 #include "tests/e2e/private_mounts.h"
 #include "tests/support/port_file_server.h"
 #include "tests/support/process.h"

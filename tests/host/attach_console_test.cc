@@ -1,5 +1,7 @@
 // attach_console: which display the settings and standard streams give, and the screen dump
 // written by the exit actions.
+#include "host/attach_console.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/display.h"
+#include "host/console/display.h"
 #include "host/host.h"
 #include "host/settings.h"
 

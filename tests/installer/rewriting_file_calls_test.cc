@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_file_system.h"
+#include "host/files/memory_file_system.h"
 #include "installer/pwboot.h"
 #include "runtime/files.h"
 #include "tests/support/test_host.h"
@@ -76,7 +76,7 @@ TEST(RewritingFileCalls, OneCallPer512Bytes) {
         installer.rewrite_boot_file();
 
         std::string expected = boot_file;
-        expected.insert(2 * 16, "PWTUNE 5\r\n");
+        expected.insert(std::size_t{2} * 16, "PWTUNE 5\r\n");
         EXPECT_EQ(disk.contents("C:\\PWTEMP.BAT"), expected);
 
         EXPECT_EQ(disk.calls(FileCall::read), passes * row.reads_per_pass);

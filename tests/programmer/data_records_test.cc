@@ -11,6 +11,7 @@ namespace {
 
 std::vector<float> read_all(RecordReader& reader, int count) {
     std::vector<float> values;
+    values.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) values.push_back(reader.read_number().single());
     return values;
 }

@@ -2,22 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host.h"
-#include "tests/support/recording_ports.h"
+#include "tests/support/machine_fixture.h"
 
 namespace pwtune {
 namespace {
 
-class SettingSelectionTest : public ::testing::Test {
+class SettingSelectionTest : public pw::testing::MachineFixture {
   protected:
-    SettingSelectionTest() {
-        auto ports = std::make_unique<pw::testing::RecordingPorts>();
-        recorded = ports.get();
-        host.ports = std::move(ports);
-        host::set_current(&host);
-    }
-    ~SettingSelectionTest() override { host::set_current(nullptr); }
-
     // The card setting chosen for a probe sum, with the one write it made.
     float select(int probe_sum, float force_value = 0, float flag_150k = 0,
                  float trigger_offset = 0) {
@@ -28,9 +19,6 @@ class SettingSelectionTest : public ::testing::Test {
                               pw::Number(flag_150k), pw::Number(trigger_offset))
             .single();
     }
-
-    host::Host host;
-    pw::testing::RecordingPorts* recorded = nullptr;
 };
 
 // Every threshold and the sum just below it: entry i selects setting i - 1 from its

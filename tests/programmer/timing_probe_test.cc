@@ -2,50 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <memory>
 #include <vector>
 
-#include "host/host.h"
-#include "host/machine8086.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/raises.h"
-#include "tests/support/recording_ports.h"
 
 namespace pwtune {
 namespace {
 
 using Bytes = std::vector<int>;
 
-class TimingProbeTest : public ::testing::Test {
+class TimingProbeTest : public pw::testing::MachineFixture {
   protected:
-    explicit TimingProbeTest(std::uint16_t arena_paragraphs = 64) {
-        host::DosMemoryLayout layout;
-        layout.arena_paragraphs = arena_paragraphs;
-        host.cpu = std::make_unique<host::Machine8086>(layout);
-        auto ports = std::make_unique<pw::testing::RecordingPorts>();
-        recorded = ports.get();
-        host.ports = std::move(ports);
-        host::set_current(&host);
-        pw::set_current_segment(pw::data_segment());
-    }
-    ~TimingProbeTest() override { host::set_current(nullptr); }
+    using MachineFixture::MachineFixture;
 
-    // The card's status bit falls at these reads, one per trigger, at the given port.
-    void card_answers(std::vector<int> counts, host::Port port = host::card_trigger_port) {
-        recorded->card = host::SimulatedCard(port, std::move(counts));
-    }
-    int buffer_byte(int index) const {
-        return host.cpu->memory().read_byte(
-            host::linear_address(probe.buffer_segment(), static_cast<host::Offset>(index)));
-    }
     Bytes buffer_bytes(int first, int last) const {
         Bytes bytes;
-        for (int i = first; i <= last; ++i) bytes.push_back(buffer_byte(i));
+        for (int i = first; i <= last; ++i)
+            bytes.push_back(byte_at(probe.buffer_segment(), static_cast<pw::Word>(i)));
         return bytes;
     }
 
-    host::Host host;
-    pw::testing::RecordingPorts* recorded = nullptr;
     TimingProbe probe;
 };
 

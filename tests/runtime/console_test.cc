@@ -314,7 +314,7 @@ TEST_F(RedirectedOutput, PrintsBytesWithCrLfLineEnds) {
 TEST_F(RedirectedOutput, FitRuleCountsColumnsOnTheOutput) {
     print_text(repeat('a', 78), false);
     print_text("12345678", false);  // 3 columns left
-    EXPECT_EQ(screen.output(), repeat('a', 78) + "\r\n12345678");
+    EXPECT_EQ(screen.output(), repeat('a', 78).append("\r\n12345678"));
 }
 
 TEST_F(RedirectedOutput, TabAdvancesTheOutputColumnToTheNextMultipleOfEight) {
@@ -330,7 +330,7 @@ TEST_F(RedirectedOutput, TabAdvancesTheOutputColumnToTheNextMultipleOfEight) {
 TEST_F(RedirectedOutput, LongTextIsNotBrokenAndTheNextTextStartsANewLine) {
     print_text(repeat('a', 100), false);
     print_text("b", false);
-    EXPECT_EQ(screen.output(), repeat('a', 100) + "\r\nb");
+    EXPECT_EQ(screen.output(), repeat('a', 100).append("\r\nb"));
 }
 
 TEST_F(RedirectedOutput, ClearScreenAndLocateActOnTheScreen) {

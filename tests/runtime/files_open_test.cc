@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "file_fixture.h"
 #include "runtime/files.h"
+#include "tests/support/file_fixture.h"
 
 namespace pw {
 namespace {
@@ -12,7 +12,6 @@ using host::CriticalError;
 using host::DosError;
 using host::FileCall;
 using host::FileFailure;
-using testing::raised_code;
 
 class OpenFile : public testing::FileTest {
   protected:
@@ -27,17 +26,15 @@ class OpenFile : public testing::FileTest {
 
 TEST_F(OpenFile, ChecksInOrder) {
     // mode before name, name before channel, channel before record length
-    EXPECT_EQ(raised_code([] { open_file("X", 0, "", 0); }), error::bad_file_mode);
-    EXPECT_EQ(raised_code([] { open_file("", 1, "a.bat"); }), error::bad_file_mode);
-    EXPECT_EQ(raised_code([] { open_file("I", 0, ""); }), error::bad_file_name_or_number);
-    EXPECT_EQ(raised_code([] { open_file("I", 0, "a+b"); }), error::bad_file_name);
-    EXPECT_EQ(raised_code([] { open_file("I", 0, "a.bat", 0); }), error::bad_file_name_or_number);
-    EXPECT_EQ(raised_code([] { open_file("I", 256, "a.bat", 0); }), error::bad_file_name_or_number);
-    EXPECT_EQ(raised_code([] { open_file("I", 1, "missing.bat", 0); }),
-              error::illegal_function_call);
-    EXPECT_EQ(raised_code([] { open_file("I", 1, "missing.bat", -2); }),
-              error::illegal_function_call);
-    EXPECT_EQ(raised_code([] { open_file("I", 1, "missing.bat", 128); }), error::file_not_found);
+    EXPECT_RAISES(error::bad_file_mode, open_file("X", 0, "", 0));
+    EXPECT_RAISES(error::bad_file_mode, open_file("", 1, "a.bat"));
+    EXPECT_RAISES(error::bad_file_name_or_number, open_file("I", 0, ""));
+    EXPECT_RAISES(error::bad_file_name, open_file("I", 0, "a+b"));
+    EXPECT_RAISES(error::bad_file_name_or_number, open_file("I", 0, "a.bat", 0));
+    EXPECT_RAISES(error::bad_file_name_or_number, open_file("I", 256, "a.bat", 0));
+    EXPECT_RAISES(error::illegal_function_call, open_file("I", 1, "missing.bat", 0));
+    EXPECT_RAISES(error::illegal_function_call, open_file("I", 1, "missing.bat", -2));
+    EXPECT_RAISES(error::file_not_found, open_file("I", 1, "missing.bat", 128));
     EXPECT_EQ(disk->calls(FileCall::open), 1);  // only the last one reached DOS
 }
 
@@ -51,18 +48,18 @@ TEST_F(OpenFile, ModeIsTheFirstCharacterInAnyCase) {
     for (const char* mode : {"O", "o", "Output"}) {
         SCOPED_TRACE(mode);
         open_file(mode, 2, "new.bat");
-        EXPECT_EQ(raised_code([] { read_line(2); }), error::input_past_end);
+        EXPECT_RAISES(error::input_past_end, read_line(2));
         close_all();
     }
-    EXPECT_EQ(raised_code([] { open_file("X", 1, "autoexec.bat"); }), error::bad_file_mode);
+    EXPECT_RAISES(error::bad_file_mode, open_file("X", 1, "autoexec.bat"));
     // the further modes pass the mode check but are not served here
-    EXPECT_EQ(raised_code([] { open_file("R", 1, "autoexec.bat"); }), 73);
+    EXPECT_RAISES(error::advanced_feature_unavailable, open_file("R", 1, "autoexec.bat"));
     EXPECT_FALSE(is_channel_open(1));
 }
 
 TEST_F(OpenFile, ChannelAlreadyOpenIsLeftUntouched) {
     open_file("I", 1, "autoexec.bat");
-    EXPECT_EQ(raised_code([] { open_file("O", 1, "other.bat"); }), error::file_already_open);
+    EXPECT_RAISES(error::file_already_open, open_file("O", 1, "other.bat"));
     EXPECT_FALSE(disk->contents("C:\\OTHER.BAT"));
     EXPECT_EQ(read_line(1), "PATH C:\\");
 }
@@ -70,10 +67,10 @@ TEST_F(OpenFile, ChannelAlreadyOpenIsLeftUntouched) {
 TEST_F(OpenFile, OneFileForOutputOnlyOnce) {
     open_file("I", 1, "autoexec.bat");
     open_file("I", 2, "AUTOEXEC.BAT");  // input opens never check
-    EXPECT_EQ(raised_code([] { open_file("O", 3, "c:\\autoexec.bat"); }), error::file_already_open);
+    EXPECT_RAISES(error::file_already_open, open_file("O", 3, "c:\\autoexec.bat"));
     open_file("O", 4, "games\\out.txt");
     disk->set_current('C', "GAMES");
-    EXPECT_EQ(raised_code([] { open_file("O", 5, "out.txt"); }), error::file_already_open);
+    EXPECT_RAISES(error::file_already_open, open_file("O", 5, "out.txt"));
     EXPECT_FALSE(is_channel_open(3));
     EXPECT_FALSE(is_channel_open(5));
 }
@@ -83,7 +80,7 @@ TEST_F(OpenFile, NamesAreOpenedNormalized) {
     open_file("O", 2, "readme.text");  // the extension cut to three
     EXPECT_TRUE(disk->contents("C:\\ABCDEFGH.I"));
     EXPECT_TRUE(disk->contents("C:\\README.TEX"));
-    EXPECT_EQ(raised_code([] { open_file("O", 3, "scrn:"); }), error::device_unavailable);
+    EXPECT_RAISES(error::device_unavailable, open_file("O", 3, "scrn:"));
 }
 
 TEST_F(OpenFile, OutputKeepsOldContentsUntilTheFirstWriteOut) {
@@ -210,7 +207,7 @@ TEST_F(OpenFile, FailureTable) {
         fill_disk();
         host.dos_version = row.dos;
         if (row.call != no_fault) disk->fail_call(row.call, row.failure, row.nth);
-        EXPECT_EQ(raised_code([&] { open_file(row.mode, 7, row.name); }), row.code);
+        EXPECT_RAISES(row.code, open_file(row.mode, 7, row.name));
         EXPECT_FALSE(is_channel_open(7));
         EXPECT_EQ(disk->open_handles(), 0);  // no file left open
     }
@@ -218,14 +215,14 @@ TEST_F(OpenFile, FailureTable) {
 
 TEST_F(OpenFile, EmptyDriveIsNotReady) {
     disk->set_disk_present('A', false);
-    EXPECT_EQ(raised_code([] { open_file("I", 1, "a:\\autoexec.bat"); }), error::disk_not_ready);
-    EXPECT_EQ(raised_code([] { open_file("I", 1, "a:autoexec.bat"); }), error::disk_not_ready);
+    EXPECT_RAISES(error::disk_not_ready, open_file("I", 1, "a:\\autoexec.bat"));
+    EXPECT_RAISES(error::disk_not_ready, open_file("I", 1, "a:autoexec.bat"));
 }
 
 TEST_F(OpenFile, CharacterDeviceIsSwitchedToRaw) {
     disk->put_file("C:\\CON", "", host::FileKind::character_device);
     disk->fail_call(FileCall::set_raw_mode, dos(DosError::other));
-    EXPECT_EQ(raised_code([] { open_file("O", 1, "con"); }), error::device_io_error);
+    EXPECT_RAISES(error::device_io_error, open_file("O", 1, "con"));
     EXPECT_EQ(disk->open_handles(), 0);
     open_file("O", 1, "con");
     EXPECT_EQ(disk->calls(FileCall::set_raw_mode), 2);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
 #include "runtime/files.h"
+#include "tests/support/file_fixture.h"
 
 namespace pw {
 namespace {

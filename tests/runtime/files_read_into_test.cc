@@ -5,15 +5,14 @@
 
 #include <string>
 
-#include "file_fixture.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "tests/support/file_fixture.h"
 
 namespace pw {
 namespace {
 
 using testing::Lines;
-using testing::raised_code;
 
 class ReadInto : public testing::FileTest {};
 
@@ -44,7 +43,7 @@ TEST_F(ReadInto, EachLineReplacesTheWholeVariable) {
         read.push_back(variable);
     }
     EXPECT_EQ(read, lines);
-    EXPECT_EQ(raised_code([&] { read_line_into(1, variable); }), error::input_past_end);
+    EXPECT_RAISES(error::input_past_end, read_line_into(1, variable));
     EXPECT_EQ(variable, "Q");
 }
 

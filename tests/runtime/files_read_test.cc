@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
 #include "runtime/files.h"
+#include "tests/support/file_fixture.h"
 
 namespace pw {
 namespace {
 
 using host::FileCall;
 using testing::Lines;
-using testing::raised_code;
 
 class ReadFile : public testing::FileTest {};
 
@@ -57,7 +57,7 @@ TEST_F(ReadFile, AtEndAndPastTheEnd) {
     EXPECT_EQ(at_end(1), 0);  // reads nothing away
     EXPECT_EQ(read_line(1), "A");
     EXPECT_EQ(at_end(1), -1);
-    EXPECT_EQ(raised_code([] { read_line(1); }), error::input_past_end);
+    EXPECT_RAISES(error::input_past_end, read_line(1));
     int reads = disk->calls(FileCall::read);
     EXPECT_EQ(at_end(1), -1);  // once at the end, DOS is not asked again
     EXPECT_EQ(disk->calls(FileCall::read), reads);
@@ -69,7 +69,7 @@ TEST_F(ReadFile, EmptyFileIsAtEndAtOnce) {
                    "ABC");
     open_file("I", 1, "in.txt");
     EXPECT_EQ(at_end(1), -1);
-    EXPECT_EQ(raised_code([] { read_line(1); }), error::input_past_end);
+    EXPECT_RAISES(error::input_past_end, read_line(1));
 }
 
 TEST_F(ReadFile, LongLines) {
@@ -81,7 +81,7 @@ TEST_F(ReadFile, LongLines) {
 
     disk->put_file("C:\\IN.TXT", longest + "y\r\n");
     open_file("I", 1, "in.txt");
-    EXPECT_EQ(raised_code([] { read_line(1); }), error::illegal_function_call);
+    EXPECT_RAISES(error::illegal_function_call, read_line(1));
 }
 
 TEST_F(ReadFile, LineEndAcrossBufferBoundary) {
@@ -104,12 +104,12 @@ TEST_F(ReadFile, OneReadCallPer512Bytes) {
 TEST_F(ReadFile, WrongChannelOrMode) {
     disk->put_file("C:\\IN.TXT", "A\r\n");
     open_file("O", 2, "out.txt");
-    EXPECT_EQ(raised_code([] { read_line(2); }), error::input_past_end);
-    EXPECT_EQ(raised_code([] { at_end(2); }), error::bad_file_mode);
-    for (Integer channel : {0, 1, 256, -1}) {
+    EXPECT_RAISES(error::input_past_end, read_line(2));
+    EXPECT_RAISES(error::bad_file_mode, at_end(2));
+    for (Integer channel : std::initializer_list<Integer>{0, 1, 256, -1}) {
         SCOPED_TRACE(channel);
-        EXPECT_EQ(raised_code([&] { read_line(channel); }), error::bad_file_name_or_number);
-        EXPECT_EQ(raised_code([&] { at_end(channel); }), error::bad_file_name_or_number);
+        EXPECT_RAISES(error::bad_file_name_or_number, read_line(channel));
+        EXPECT_RAISES(error::bad_file_name_or_number, at_end(channel));
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(ReadFile, RefusedRead) {
         disk->put_file("C:\\IN.TXT", "A\r\n", row.kind);
         open_file("I", 1, "in.txt");
         disk->fail_call(FileCall::read, row.failure);
-        EXPECT_EQ(raised_code([] { read_line(1); }), row.code);
+        EXPECT_RAISES(row.code, read_line(1));
         EXPECT_EQ(selected_channel(), 0);
         EXPECT_TRUE(is_channel_open(1));
         close_all();

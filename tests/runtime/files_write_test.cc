@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
+#include "runtime/detail/program_steps.h"
 #include "runtime/files.h"
-#include "runtime/program_steps.h"
+#include "tests/support/file_fixture.h"
 
 namespace pw {
 namespace {
@@ -14,7 +14,6 @@ using host::CriticalError;
 using host::DosError;
 using host::FileCall;
 using host::FileFailure;
-using testing::raised_code;
 
 class WriteFile : public testing::FileTest {
   protected:
@@ -61,9 +60,9 @@ TEST_F(WriteFile, WriteOutWhenAByteFindsTheBufferFull) {
 TEST_F(WriteFile, WrongChannelOrMode) {
     disk->put_file("C:\\IN.TXT", "A\r\n");
     open_file("I", 1, "in.txt");
-    EXPECT_EQ(raised_code([] { write_line(1, "x"); }), error::bad_file_mode);
-    EXPECT_EQ(raised_code([] { write_line(2, "x"); }), error::bad_file_name_or_number);
-    EXPECT_EQ(raised_code([] { write_line(0, "x"); }), error::bad_file_name_or_number);
+    EXPECT_RAISES(error::bad_file_mode, write_line(1, "x"));
+    EXPECT_RAISES(error::bad_file_name_or_number, write_line(2, "x"));
+    EXPECT_RAISES(error::bad_file_name_or_number, write_line(0, "x"));
 }
 
 TEST_F(WriteFile, CloseChannelsPassesOverClosedOnes) {
@@ -74,14 +73,14 @@ TEST_F(WriteFile, CloseChannelsPassesOverClosedOnes) {
     EXPECT_FALSE(is_channel_open(1));
     EXPECT_TRUE(is_channel_open(3));
     EXPECT_EQ(out(), "one\r\n");
-    EXPECT_EQ(raised_code([] { close_channels({256}); }), error::bad_file_name_or_number);
+    EXPECT_RAISES(error::bad_file_name_or_number, close_channels({256}));
 }
 
 TEST_F(WriteFile, ShortWriteLosesTheChannel) {
     open_file("O", 1, "out.txt");
     disk->shorten_write(100);
     // 512 bytes wait; the 513th finds the buffer full
-    EXPECT_EQ(raised_code([] { write_line(1, std::string(600, 'a')); }), error::disk_full);
+    EXPECT_RAISES(error::disk_full, write_line(1, std::string(600, 'a')));
     EXPECT_EQ(disk->calls(FileCall::write), 1);
     EXPECT_FALSE(is_channel_open(1));
     EXPECT_EQ(disk->open_handles(), 0);
@@ -92,7 +91,7 @@ TEST_F(WriteFile, ShortWriteAtTheClose) {
     open_file("O", 1, "out.txt");
     write_line(1, "abc");
     disk->shorten_write(2);
-    EXPECT_EQ(raised_code([] { close_all(); }), error::disk_full);
+    EXPECT_RAISES(error::disk_full, close_all());
     EXPECT_FALSE(is_channel_open(1));
     EXPECT_EQ(disk->open_handles(), 0);
 }
@@ -134,7 +133,7 @@ TEST_F(WriteFile, FailuresAtTheClose) {
         open_file("O", 1, "out.txt");
         write_line(1, "abc");
         disk->fail_call(row.call, row.failure);
-        EXPECT_EQ(raised_code([] { close_all(); }), row.code);
+        EXPECT_RAISES(row.code, close_all());
         EXPECT_FALSE(is_channel_open(1));
         EXPECT_EQ(disk->open_handles(), 0);
     }
@@ -172,10 +171,10 @@ TEST_F(WriteFile, FailuresAtAWriteOutOfWriteLine) {
         disk->put_file("C:\\OUT.TXT", "", row.kind);
         open_file("O", 1, "out.txt");
         disk->fail_call(FileCall::write, row.failure);
-        EXPECT_EQ(raised_code([] { write_line(1, std::string(600, 'a')); }), row.code);
+        EXPECT_RAISES(row.code, write_line(1, std::string(600, 'a')));
         EXPECT_EQ(selected_channel(), 0);
         EXPECT_TRUE(is_channel_open(1));
-        EXPECT_EQ(raised_code([] { close_all(); }), 0);
+        EXPECT_EQ(testing::raised_code([] { close_all(); }), 0);
     }
 }
 
@@ -192,10 +191,10 @@ TEST_F(WriteFile, CharacterDeviceIsUnbuffered) {
 TEST_F(WriteFile, ExistingFileOnWriteProtectedDisk) {
     disk->put_file("C:\\OUT.TXT", "old");
     disk->set_write_protected('C', true);
-    EXPECT_EQ(raised_code([] { open_file("O", 2, "new.txt"); }), error::permission_denied);
+    EXPECT_RAISES(error::permission_denied, open_file("O", 2, "new.txt"));
     open_file("O", 1, "out.txt");
     write_line(1, "new");
-    EXPECT_EQ(raised_code([] { close_all(); }), error::permission_denied);
+    EXPECT_RAISES(error::permission_denied, close_all());
     EXPECT_FALSE(is_channel_open(1));
     EXPECT_EQ(out(), "old");
 }
@@ -210,7 +209,7 @@ TEST_F(WriteFile, FailureCancelsTheSelection) {
     open_file("O", 1, "out.txt");
     disk->fail_call(FileCall::write, FileFailure::dos(DosError::access_denied));
     set_trap_hook(&hook);
-    int code = raised_code([] { write_line(1, std::string(600, 'a')); });
+    int code = testing::raised_code([] { write_line(1, std::string(600, 'a')); });
     set_trap_hook(nullptr);
     EXPECT_EQ(code, error::path_file_access_error);
     EXPECT_EQ(hook.selected, 0);
@@ -224,7 +223,7 @@ TEST_F(WriteFile, ProgramEndClosesEveryChannel) {
     write_line(2, "two");
     disk->fail_call(FileCall::write, FileFailure::dos(DosError::access_denied));  // channel 1
     std::vector<int> reported;
-    run_end_steps(StepList::end, [&](std::exception_ptr failure) {
+    run_end_steps(StepList::end, [&](const std::exception_ptr& failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const UntrappedFailure& untrapped) {

@@ -2,41 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
-#include "host/host.h"
-#include "host/machine8086.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/raises.h"
-#include "tests/support/recording_ports.h"
 
 namespace pw {
 namespace {
 
-class MachineCodeTest : public ::testing::Test {
+class MachineCodeTest : public testing::MachineFixture {
   protected:
-    explicit MachineCodeTest(std::uint16_t arena_paragraphs = 64) {
-        host::DosMemoryLayout layout;
-        layout.arena_paragraphs = arena_paragraphs;
-        host.cpu = std::make_unique<host::Machine8086>(layout);
-        auto ports = std::make_unique<testing::RecordingPorts>();
-        recorded = ports.get();
-        host.ports = std::move(ports);
-        host::set_current(&host);
-        set_current_segment(data_segment());
-    }
-    ~MachineCodeTest() override { host::set_current(nullptr); }
+    using MachineFixture::MachineFixture;
 
-    std::uint8_t byte_at(Segment segment, Word offset) const {
-        return host.cpu->memory().read_byte(host::linear_address(segment, offset));
-    }
     void store_code(Word at, const std::vector<std::uint8_t>& code) {
         for (std::size_t i = 0; i < code.size(); ++i)
             store_byte(static_cast<Word>(at + i), code[i]);
     }
-
-    host::Host host;
-    testing::RecordingPorts* recorded = nullptr;
 };
 
 TEST_F(MachineCodeTest, TheCurrentSegmentStartsAsTheDataSegment) {

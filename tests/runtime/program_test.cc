@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
-#include "runtime/program_steps.h"
 #include "tests/support/test_host.h"
 
 namespace pw {
@@ -37,7 +37,7 @@ TEST(DefaultErrorReport, SameFailingCallGivesTheSameAddress) {
     auto failing_call = [] { raise_error(error::out_of_memory); };
     testing::TestHost first;
     run_program(tune, failing_call);
-    std::string first_report = first.output();
+    const std::string& first_report = first.output();
     testing::TestHost second;
     run_program(tune, failing_call);
     EXPECT_EQ(first_report, second.output());
@@ -111,11 +111,11 @@ TEST(ProgramStart, DosVersionChecks) {
 // An end step that fails is reported, and the end goes on with the next step.
 int end_step_calls = 0;
 bool fail_end_step = false;
-const StepRegistration failing_end_step(StepList::end, 100, [] {
+const StepRegistration failing_end_step(StepList::end, StepOrder{100}, [] {
     ++end_step_calls;
     if (fail_end_step) raise_error(error::disk_full);
 });
-const StepRegistration later_end_step(StepList::end, 101, [] { ++end_step_calls; });
+const StepRegistration later_end_step(StepList::end, StepOrder{101}, [] { ++end_step_calls; });
 
 TEST(ProgramEnd, FailureWhileEndingIsReportedAndTheEndGoesOn) {
     testing::TestHost host;

@@ -27,7 +27,7 @@ class TrapNesting : public ::testing::Test {
             program.run_as_program();
         });
     }
-    Statement step(std::string letter) {
+    Statement step(const std::string& letter) {
         return Statement([this, letter] { trace += letter; });
     }
     static Statement fail(int code) {

@@ -32,7 +32,7 @@ class TrapTest : public ::testing::Test {
             program.run_as_program();
         });
     }
-    Statement step(std::string letter) {
+    Statement step(const std::string& letter) {
         return Statement([this, letter] { trace += letter; });
     }
     Statement fail(int code) {

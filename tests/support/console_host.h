@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "host/console/virtual_display.h"
+#include "host/console/virtual_keyboard.h"
 #include "host/host.h"
-#include "host/virtual_display.h"
-#include "host/virtual_keyboard.h"
 #include "runtime/console.h"
 #include "tests/support/test_host.h"
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/port_bus.h"
+#include "host/machine/port_bus.h"
 
 namespace pw::testing {
 

@@ -52,7 +52,8 @@ inline ProcessResult run_process(const std::string& program, const ProcessOption
         std::vector<std::string> env_text;
         for (const char* keep : {"PATH", "HOME", "LANG", "LC_ALL"})
             if (const char* v = std::getenv(keep)) env_text.push_back(std::string(keep) + "=" + v);
-        for (const auto& [name, value] : options.settings) env_text.push_back(name + "=" + value);
+        for (const auto& [name, value] : options.settings)
+            env_text.push_back(std::string(name).append("=").append(value));
         std::vector<char*> env, argv;
         for (auto& e : env_text) env.push_back(e.data());
         env.push_back(nullptr);

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/port_bus.h"
+#include "host/machine/simulated_card.h"
 
 namespace pw::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/port_bus.h"
+#include "host/machine/simulated_card.h"
 
 namespace pw::testing {
 

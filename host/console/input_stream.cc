@@ -1,0 +1,31 @@
+#include "host/console/input_stream.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace host {
+
+namespace {
+constexpr std::size_t read_chunk = 4096;
+}
+
+bool InputStream::read_available(std::string& bytes, int timeout_ms) {
+    if (ended_) return false;
+    pollfd request{fd_, POLLIN, 0};
+    int ready = ::poll(&request, 1, timeout_ms);
+    if (ready < 0) return errno == EINTR;
+    if (ready == 0) return true;
+    char chunk[read_chunk];
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    ended_ = true;  // end of input, a hang-up or a failure
+    return false;
+}
+
+}  // namespace host

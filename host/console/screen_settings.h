@@ -1,0 +1,36 @@
+// The host settings of the display: PW_SCREEN, PW_SCREEN_SIZE, PW_SCREEN_CURSOR and
+// PW_SCREEN_DUMP.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/console/display.h"
+
+namespace host {
+
+inline constexpr int default_screen_width = 80;
+inline constexpr int default_screen_height = 25;
+inline constexpr int min_screen_width = 1;
+inline constexpr int min_screen_height = 2;  // the text window needs one row above row H
+inline constexpr int max_screen_side = 999;
+
+struct ScreenSettings {
+    bool headless = false;
+    int width = default_screen_width;  // of a virtual display
+    int height = default_screen_height;
+    CellPosition cursor;  // of a virtual display at start
+    std::optional<std::string> dump_path;
+};
+
+// Each parser takes the value of its setting (nothing when unset) and throws SettingError
+// naming the setting for a value it cannot use.
+bool parse_screen_mode(const std::optional<std::string>& value);
+void parse_screen_size(const std::optional<std::string>& value, int& width, int& height);
+CellPosition parse_screen_cursor(const std::optional<std::string>& value, int width, int height);
+std::optional<std::string> parse_screen_dump(const std::optional<std::string>& value);
+
+// All four from the environment.
+ScreenSettings screen_settings();
+
+}  // namespace host

@@ -1,0 +1,75 @@
+#include "runtime/detail/console_state.h"
+
+#include "host/host.h"
+
+namespace pw {
+
+namespace console_detail {
+
+namespace {
+ConsoleState g_console;
+bool g_started = false;
+
+void set_up(host::Host& host) {
+    ConsoleState state;
+    state.host = &host;
+    // A host built without a display (a test of other services) prints to standard output.
+    state.to_stream = host.stdout_redirected || !host.display;
+    if (!host.display) host::attach_default_display(host);
+    state.display = host.display.get();
+    state.width = state.display->width();
+    state.height = state.display->height();
+    host::CellPosition at = state.display->cursor_at_start();
+    state.row = at.row;
+    state.column = at.column;
+    if (state.row >= state.height) {
+        state.row = state.height - 1;
+        state.start_scroll_pending = true;
+    }
+    g_console = state;
+    g_started = true;
+}
+}  // namespace
+
+ConsoleState& console() {
+    auto& host = host::current();
+    if (!g_started || g_console.host != &host || g_console.display != host.display.get())
+        set_up(host);
+    return g_console;
+}
+
+ConsoleState& console_afresh() {
+    set_up(host::current());
+    return g_console;
+}
+
+void settle(ConsoleState& state) {
+    if (!state.start_scroll_pending) return;
+    state.start_scroll_pending = false;
+    state.display->scroll_up(state.window_top(), state.window_bottom(), text_attribute);
+}
+
+void finish(ConsoleState& state) {
+    state.display->place_cursor({state.row, state.column});
+    state.display->flush();
+}
+
+void advance_stream_column(ConsoleState& state, std::uint8_t byte) {
+    switch (byte) {
+        case bell_code:
+        case line_feed_code:
+            break;
+        case carriage_return_code:
+            state.stream_column = 1;
+            break;
+        case tab_code:
+            state.stream_column += tab_width - (state.stream_column - 1) % tab_width;
+            break;
+        default:
+            ++state.stream_column;
+    }
+}
+
+}  // namespace console_detail
+
+}  // namespace pw
