@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "host/console/terminal_restore.h"
+#include "host/system_calls.h"
 
 namespace host {
 
@@ -30,9 +31,9 @@ std::optional<CellPosition> await_answer(int terminal, Clock::time_point deadlin
         int left = milliseconds_until(deadline);
         if (left == 0) return std::nullopt;
         pollfd request{terminal, POLLIN, 0};
-        if (::poll(&request, 1, left) <= 0) return std::nullopt;
+        if (sys::poll(&request, 1, left) <= 0) return std::nullopt;
         char chunk[answer_chunk];
-        ssize_t n = ::read(terminal, chunk, sizeof chunk);
+        ssize_t n = sys::read(terminal, chunk, sizeof chunk);
         if (n <= 0) return std::nullopt;
         bytes.append(chunk, static_cast<std::size_t>(n));
         if (auto answer = take_cursor_report(bytes)) return answer;
@@ -71,11 +72,11 @@ void LateCursorAnswer::drain() {
 
 CursorQuestion ask_cursor_position() {
     CursorQuestion question;
-    int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int terminal = sys::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) return question;
     termios modes;
     if (::tcgetattr(terminal, &modes) != 0) {
-        ::close(terminal);
+        sys::close(terminal);
         return question;
     }
     // Quiet before the question is sent: an answer must never be echoed, whenever it comes.
@@ -86,7 +87,7 @@ CursorQuestion ask_cursor_position() {
     remember_terminal_modes(terminal, modes);  // a signal, or an answer still due at the end
     ::tcsetattr(terminal, TCSANOW, &quiet);
     auto asked = Clock::now();
-    bool sent = ::write(terminal, ask_cursor.data(), ask_cursor.size()) ==
+    bool sent = sys::write(terminal, ask_cursor.data(), ask_cursor.size()) ==
                 static_cast<ssize_t>(ask_cursor.size());
     if (sent)
         question.answer =
@@ -94,7 +95,7 @@ CursorQuestion ask_cursor_position() {
     if (question.answer || !sent) {
         ::tcsetattr(terminal, TCSANOW, &modes);
         forget_terminal_modes();
-        ::close(terminal);
+        sys::close(terminal);
         return question;
     }
     question.late = std::make_shared<LateCursorAnswer>(terminal, asked + cursor_answer_wait_in_all,

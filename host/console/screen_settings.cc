@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/settings.h"
+#include "host/system_calls.h"
 
 namespace host {
 
@@ -45,9 +46,9 @@ bool parse_pair(const std::string& text, char separator, int low1, int high1, in
 // created or changed: a file that exists is opened for writing without being cut, and a new
 // one needs a directory that lets files be made in it.
 int dump_unwritable(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = sys::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
-        ::close(fd);
+        sys::close(fd);
         return 0;
     }
     if (errno != ENOENT) return errno;

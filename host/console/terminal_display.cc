@@ -10,7 +10,7 @@
 #include "host/console/cursor_question.h"
 #include "host/console/terminal_restore.h"
 #include "host/cp437.h"
-#include "host/write_all.h"
+#include "host/system_calls.h"
 
 namespace host {
 
