@@ -51,8 +51,8 @@ class Keyboard {
     virtual ~Keyboard() = default;
 
     // The next waiting key, removed; nothing when none waits. Never waits for a key: after a
-    // run of empty polls it may rest until a key comes or a few tens of milliseconds are over,
-    // so that busy polling stays cheap, and a key ends that rest at once.
+    // run of empty polls it may rest until a key comes or a tenth of a second is over, so
+    // that busy polling stays cheap, and a key ends that rest at once.
     virtual std::optional<Key> poll() = 0;
     // True once redirected input is exhausted: no key will ever come.
     virtual bool at_end() const { return false; }
