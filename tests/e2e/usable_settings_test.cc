@@ -68,6 +68,9 @@ TEST(UsableSettings, CurrentDirectoryNamesTheHostDirectory) {
         // Not UTF-8: the bytes are code page 437 as they stand (E2h is a gamma, 96h u circumflex).
         {"a character cut short at the end", "C:\\AB\xE2\x96", "AB\u0393\u00FB"},
         {"a blank", "C:\\MY DIR", "MY DIR"},
+        // Codes from 80h on are code page 437 on the host too; those below stay bytes.
+        {"the first code above ASCII (C cedilla, 80h)", "C:\\\u00C7", "\u00C7"},
+        {"the last ASCII code (DEL, 7Fh)", "C:\\A\x7F", "A\x7F"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
