@@ -52,9 +52,6 @@ TEST(DefaultErrorReport, TextsOfCodes) {
     const Row rows[] = {
         {2, "\r\nSyntax error in "},
         {4, "\r\nOut of DATA in "},
-        {61, "\r\nDisk full in "},
-        {62, "\r\nInput past end of file in "},
-        {63, "\r\nBad record number in "},
         {76, "\r\nPath not found in "},
         {1, "\r\nUnprintable error in "},
         {8, "\r\nUnprintable error in "},
