@@ -17,6 +17,7 @@
 #include "host/machine/port_bus.h"
 #include "host/settings.h"
 #include "host/signals.h"
+#include "host/text_output.h"
 #include "host/write_all.h"
 
 namespace host {
@@ -102,7 +103,8 @@ std::unique_ptr<Host> start_process(int argc, char** argv) {
     host->dos_version = dos_version_from_settings();
     host->stdin_redirected = !::isatty(STDIN_FILENO);
     host->stdout_redirected = !::isatty(STDOUT_FILENO);
-    host->standard_output = std::make_unique<ProcessStandardOutput>();
+    host->standard_output = text_output_from_settings(std::make_unique<ProcessStandardOutput>(),
+                                                      host->stdout_redirected);
     host->ports = make_port_bus_from_settings();
     attach_file_system(*host);
     ScreenSettings screen = screen_settings();

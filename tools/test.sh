@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layout of the sources, builds, and runs every test: once
-# in the release build, and once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# in the release build, and once more with AddressSanitizer and UndefinedBehaviorSanitizer;
+# then proves that the commit's Debian package builds reproducibly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -21,3 +22,5 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPW_SANITIZE=ON 
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+bash tools/check_reproducible.sh

@@ -68,9 +68,17 @@ class PrivateMounts {
             refuse("remounting read-only");
     }
 
-  private:
-    [[noreturn]] void refuse(const char* what) {
-        std::string reason = std::string(what) + ": " + std::strerror(errno);
+    // In the child: `source` (a file or directory, or what is mounted there) also at `target`.
+    void bind_mount(const std::filesystem::path& source, const std::filesystem::path& target) {
+        if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            refuse("bind-mounting " + source.string() + " at " + target.string());
+    }
+
+    // In the child: ends it as refused, with `what` and the errno's text as the reason.
+    [[noreturn]] void refuse(const std::string& what) {
+        refuse_because(what + ": " + std::strerror(errno));
+    }
+    [[noreturn]] void refuse_because(const std::string& reason) {
         if (FILE* out = std::fopen(reason_file_.c_str(), "w")) {
             std::fputs(reason.c_str(), out);
             std::fclose(out);
@@ -78,6 +86,7 @@ class PrivateMounts {
         _exit(mounts_refused_status);
     }
 
+  private:
     std::string read_reason() const {
         std::string reason;
         if (FILE* in = std::fopen(reason_file_.c_str(), "r")) {
