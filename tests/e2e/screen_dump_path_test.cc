@@ -18,7 +18,8 @@ using namespace pw::testing;
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t longest_file_path = PATH_MAX - 1;  // PATH_MAX counts the NUL
+constexpr std::size_t buffer_length = PATH_MAX;  // the kept copy of the path, its NUL included
+constexpr std::size_t longest_file_path = buffer_length - 1;
 
 // A path of exactly `length` bytes under the directory, of components short enough for a
 // name; the directories on it are made as far as a path that long can be made.
@@ -64,9 +65,9 @@ TEST(ScreenDumpPath, LongestPathsAtBothEnds) {
     const DumpPathRow rows[] = {
         {"the longest path, ended by a signal", longest_file_path, End::by_signal, true},
         {"the longest path, ended at a key", longest_file_path, End::at_a_key, true},
-        {"as long as the buffer, ended by a signal", PATH_MAX, End::by_signal, false},
-        {"three buffers long, ended by a signal", 3 * PATH_MAX, End::by_signal, false},
-        {"three buffers long, ended at a key", 3 * PATH_MAX, End::at_a_key, false},
+        {"as long as the buffer, ended by a signal", buffer_length, End::by_signal, false},
+        {"three buffers long, ended by a signal", 3 * buffer_length, End::by_signal, false},
+        {"three buffers long, ended at a key", 3 * buffer_length, End::at_a_key, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
