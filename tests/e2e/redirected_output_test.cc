@@ -1,6 +1,6 @@
-// pwboot with standard output redirected to a pipe, watched while it runs: whatever a screen
-// printed is on the output by the time the program waits for a key, and nothing printed
-// earlier comes out a second time.
+// pwboot with standard output redirected to a pipe (code page 437 bytes, or UTF-8 text), watched
+// while it runs: whatever a screen printed is on the output by the time the program waits for
+// a key, and nothing printed earlier comes out a second time.
 #include <gtest/gtest.h>
 
 #include "tests/support/dos_lines.h"
@@ -24,21 +24,24 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 
 struct AnswerRow {
     const char* answer;
-    std::string shown;  // a text of the screen after the answer
+    std::string shown;   // a text of the screen after the answer
+    const char* output;  // PW_OUTPUT, or nothing
 };
 
 TEST(RedirectedOutput, EachScreenIsOutBeforeTheKeyAndOnlyOnce) {
     const AnswerRow rows[] = {
-        {"y", "command PWTUNE 5 is added to C:\\AUTOEXEC.BAT"},
-        {"n", "The normal installation has been terminated."},
+        {"y", "command PWTUNE 5 is added to C:\\AUTOEXEC.BAT", nullptr},
+        {"n", "The normal installation has been terminated.", nullptr},
+        {"y", "command PWTUNE 5 is added to C:\\AUTOEXEC.BAT", "utf-8"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.answer);
+        SCOPED_TRACE(std::string(row.answer) + (row.output ? " in UTF-8" : ""));
         TempDirectory directory;
         write_file(directory / "AUTOEXEC.BAT", dos_lines({"ECHO OFF"}));
         ProcessOptions options;
         options.arguments = {"C:", "5"};
         options.working_directory = directory.path().string();
+        if (row.output) options.settings = {{"PW_OUTPUT", row.output}};
         LiveProcess pwboot(built_program("pwboot"), options);
 
         ASSERT_TRUE(pwboot.wait_for_output(question)) << pwboot.output();
