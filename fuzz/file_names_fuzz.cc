@@ -1,16 +1,21 @@
 // File names from arbitrary bytes: the normalized name keeps the name rules (drive, capitals,
-// 8.3 components, no refused byte, at most 129 characters) and normalizes to itself, and no
-// name, normalized or raw, resolves to a host path outside its drive's host directory.
+// 8.3 components, no refused byte, at most 129 characters) and normalizes to itself; and no
+// name, normalized or raw, opens a file outside its drive's host directory, however the links
+// on the drive point, whether the kernel (openat2) or the walk of our own opens it, and both
+// come to the same.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/files/host_file_system.h"
 #include "runtime/detail/file_names.h"
@@ -28,11 +33,18 @@ void check(bool holds) {
     if (!holds) std::abort();
 }
 
-// Drives C: and D: on two directories of a tree made once; a file lies beside them, outside
-// both, where no name may reach.
+using Identity = std::pair<dev_t, ino_t>;
+
+Identity identity_of(const struct stat& info) {
+    return {info.st_dev, info.st_ino};
+}
+
+// Drives C: and D: on two directories of a tree made once, with links that lead about the
+// drive and off it; a file lies beside the drives, outside both, where no name may reach.
 struct Tree {
     fs::path root;
     fs::path drive_c, drive_d;
+    std::set<Identity> inside;  // every entry of both drives, the drives' own directories too
 
     Tree() {
         char pattern[] = "/tmp/pw_file_names_fuzz_XXXXXX";
@@ -45,12 +57,47 @@ struct Tree {
         for (const fs::path& file : {drive_c / "AUTOEXEC.BAT", drive_c / "SUB" / "FILE.TXT",
                                      drive_c / "lower" / "name.txt", root / "SECRET.TXT"})
             std::ofstream(file) << "x";
+        const std::pair<const char*, fs::path> links[] = {
+            {"../SECRET.TXT", drive_c / "OUT.TXT"},
+            {"../AUTOEXEC.BAT", drive_c / "SUB" / "UP.TXT"},
+            {"..", drive_c / "UPDIR"},
+            {"SUB", drive_c / "DIRLINK"},
+            {"SUB/../..", drive_c / "CLIMB"},
+            {"/etc/hostname", drive_c / "ABS.TXT"},
+            {"LOOP", drive_c / "LOOP"},
+            {"../c/AUTOEXEC.BAT", drive_d / "OTHER.BAT"},  // to the other drive: off this one
+        };
+        for (const auto& [target, link] : links) fs::create_symlink(target, link);
         drive_c = fs::canonical(drive_c);
         drive_d = fs::canonical(drive_d);
+        note_inside();
     }
     ~Tree() {
         std::error_code ignored;
         fs::remove_all(root, ignored);
+    }
+
+    void note_inside() {
+        for (const fs::path& drive : {drive_c, drive_d}) {
+            struct stat info {};
+            check(::stat(drive.c_str(), &info) == 0);
+            inside.insert(identity_of(info));
+            for (const auto& entry : fs::recursive_directory_iterator(drive)) {
+                check(::lstat(entry.path().c_str(), &info) == 0);
+                inside.insert(identity_of(info));
+            }
+        }
+    }
+
+    // The file of a drive with that identity, if there is one.
+    std::optional<fs::path> find(const Identity& identity) const {
+        for (const fs::path& drive : {drive_c, drive_d})
+            for (const auto& entry : fs::recursive_directory_iterator(drive)) {
+                struct stat info {};
+                if (::lstat(entry.path().c_str(), &info) == 0 && identity_of(info) == identity)
+                    return entry.path();
+            }
+        return std::nullopt;
     }
 };
 
@@ -59,37 +106,57 @@ Tree& tree() {
     return made;
 }
 
-host::HostFileSystem make_files() {
+host::HostFileSystem make_files(host::BeneathMethod method) {
     host::DriveTable drives;
     drives['C' - 'A'] = tree().drive_c.string();
     drives['D' - 'A'] = tree().drive_d.string();
-    return host::HostFileSystem(drives, 'C', "SUB");
+    return host::HostFileSystem(drives, 'C', "SUB", method);
 }
 
-bool under(const std::string& path, const fs::path& directory) {
-    std::string root = directory.string();
-    return path == root || path.starts_with(root + "/");
-}
+// What one call came to: its failure, and the identity of the file it opened.
+struct Outcome {
+    host::FileFailure failure;
+    std::optional<Identity> opened;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
 
-// The host path lies under the drive's directory, with no "." or ".." component on the way
-// and, as far as it exists, no link that leads out.
-void check_contained(const host::HostPath& where) {
-    if (where.path.empty()) return;
-    // The host sees the path up to its first NUL.
-    std::string seen = where.path.substr(0, where.path.find('\0'));
-    const fs::path* drive = under(seen, tree().drive_c)   ? &tree().drive_c
-                            : under(seen, tree().drive_d) ? &tree().drive_d
-                                                          : nullptr;
-    check(drive != nullptr);
-    std::string_view rest = std::string_view(seen).substr(drive->string().size());
-    while (!rest.empty()) {
-        rest.remove_prefix(1);  // the slash
-        std::string_view part = rest.substr(0, rest.find('/'));
-        check(part != "." && part != ".." && !part.empty());
-        rest.remove_prefix(part.size());
+// The handle refers to a file of the drives; one just created is looked for on them, and
+// removed so that the tree stays as it was made.
+Outcome checked(host::HostFileSystem& files, const host::FileResult<host::FileHandle>& result,
+                bool created) {
+    if (!result.ok()) return {result.failure, std::nullopt};
+    struct stat info {};
+    check(::fstat(result.value, &info) == 0);
+    check(S_ISREG(info.st_mode));
+    Identity identity = identity_of(info);
+    if (!tree().inside.count(identity)) {
+        check(created);
+        std::optional<fs::path> made = tree().find(identity);
+        check(made.has_value());
+        fs::remove(*made);
+        identity = {};  // a new file: each method makes its own
     }
-    char resolved[PATH_MAX];
-    if (::realpath(seen.c_str(), resolved)) check(under(resolved, *drive));
+    check(files.close(result.value).ok());
+    return {{}, identity};
+}
+
+// Opens the name every way with both methods; both come to the same.
+void open_every_way(std::string_view name, host::HostFileSystem& kernel, host::HostFileSystem& walk,
+                    bool kernel_works) {
+    auto one_way = [&](host::HostFileSystem& files, int way) {
+        switch (way) {
+            case 0:
+                return checked(files, files.open(name, host::OpenAccess::read_only), false);
+            case 1:
+                return checked(files, files.open(name, host::OpenAccess::write_only), false);
+            default:
+                return checked(files, files.create(name), true);
+        }
+    };
+    for (int way = 0; way < 3; ++way) {
+        Outcome by_walk = one_way(walk, way);
+        if (kernel_works) check(one_way(kernel, way) == by_walk);
+    }
 }
 
 void check_name_rules(const std::string& text) {
@@ -119,13 +186,17 @@ void check_name_rules(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view name(reinterpret_cast<const char*>(data), size);
-    host::HostFileSystem files = make_files();
+    host::HostFileSystem kernel = make_files(host::BeneathMethod::kernel);
+    host::HostFileSystem walk = make_files(host::BeneathMethod::walk);
+    int root = ::open(tree().drive_c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool kernel_works = host::probe_beneath_method(root) == host::BeneathMethod::kernel;
+    ::close(root);
 
-    check_contained(files.resolve(name));
+    open_every_way(name, kernel, walk, kernel_works);
 
     pw::NormalizedName normalized;
     try {
-        normalized = pw::normalize_file_name(name, files);
+        normalized = pw::normalize_file_name(name, walk);
     } catch (const pw::UntrappedFailure& failure) {
         int code = failure.failure.code;
         check(code == pw::error::bad_file_name || code == pw::error::device_unavailable ||
@@ -137,13 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check_name_rules(normalized.text);
-    check(pw::normalize_file_name(normalized.text, files).text == normalized.text);
-
-    host::HostPath where = files.resolve(normalized.text);
-    check_contained(where);
-    if (where.failure.ok()) {
-        auto opened = files.open(normalized.text, host::OpenAccess::read_only);
-        if (opened.failure.ok()) check(files.close(opened.value).ok());
-    }
+    check(pw::normalize_file_name(normalized.text, walk).text == normalized.text);
+    open_every_way(normalized.text, kernel, walk, kernel_works);
     return 0;
 }

@@ -1,22 +1,26 @@
 #include "host/attach_ports.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "host/host.h"
 #include "host/machine/host_ports.h"
 #include "host/machine/logged_ports.h"
 #include "host/machine/simulated_card.h"
 #include "host/settings.h"
+#include "host/system_calls.h"
 
 namespace host {
 
 namespace {
 constexpr const char* card_setting = "PW_CARD";
+constexpr const char* port_log_setting = "PW_PORT_LOG";
+constexpr mode_t port_log_mode = 0666;  // as the umask lets it
 
 [[noreturn]] void bad_card(const std::string& value) {
     throw SettingError(card_setting, "cannot use '" + value +
@@ -59,30 +63,38 @@ std::unique_ptr<PortBus> parse_card_setting(const std::string& value) {
 }
 
 std::unique_ptr<PortBus> make_port_bus_from_settings() {
-    std::unique_ptr<PortBus> bus;
     auto card = setting(card_setting);
-    if (card && *card == "host") {
-        int fd = ::open("/dev/port", O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            throw SettingError(card_setting,
-                               std::string("cannot open /dev/port: ") + std::strerror(errno));
-        bus = std::make_unique<HostPorts>(fd);
-    } else {
-        bus = parse_card_setting(card.value_or("sim"));
-    }
-    return bus;
+    if (!card || *card != "host") return parse_card_setting(card.value_or("sim"));
+    return std::make_unique<HostPorts>(port_device, [](int error_number) {
+        refuse_setting(SettingError(card_setting, std::string("cannot open ") + port_device + ": " +
+                                                      std::strerror(error_number)));
+    });
 }
 
-std::unique_ptr<PortBus> log_ports_from_settings(std::unique_ptr<PortBus> bus) {
-    auto log_path = setting("PW_PORT_LOG");
-    if (!log_path) return bus;
-    std::FILE* log = std::fopen(log_path->c_str(), "ae");
-    if (!log)
-        throw SettingError("PW_PORT_LOG",
+void attach_port_log(Host& host) {
+    auto log_path = setting(port_log_setting);
+    if (!log_path) return;
+    const char* path = log_path->c_str();
+    // Whether this run made the log: a setting refused later takes it away again.
+    bool made = true;
+    int fd = sys::open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, port_log_mode);
+    if (fd < 0 && errno == EEXIST) {
+        made = false;
+        fd = sys::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    if (fd < 0)
+        throw SettingError(port_log_setting,
                            "cannot open '" + *log_path + "': " + std::strerror(errno));
-    // Each line reaches the file at once: a signal handler cannot flush a stdio buffer.
-    std::setvbuf(log, nullptr, _IOLBF, 0);
-    return std::make_unique<LoggedPorts>(std::move(bus), log);
+    struct stat made_file {};
+    if (made && sys::fstat(fd, &made_file) == 0) {
+        host.at_refusal.push_back([path = *log_path, made_file] {
+            struct stat now {};
+            if (::stat(path.c_str(), &now) == 0 && now.st_dev == made_file.st_dev &&
+                now.st_ino == made_file.st_ino)
+                ::unlink(path.c_str());
+        });
+    }
+    host.ports = std::make_unique<LoggedPorts>(std::move(host.ports), Descriptor(fd));
 }
 
 }  // namespace host

@@ -9,11 +9,14 @@
 
 namespace host {
 
-// The bus that PW_CARD describes. Throws SettingError.
+struct Host;
+
+// The bus that PW_CARD describes. Throws SettingError. PW_CARD=host opens /dev/port only at
+// the first access; a device that cannot be opened then ends the process as a refused setting.
 std::unique_ptr<PortBus> make_port_bus_from_settings();
-// The bus with its accesses logged when PW_PORT_LOG asks for it; creates the log file, so it
-// comes after every other setting was accepted. Throws SettingError.
-std::unique_ptr<PortBus> log_ports_from_settings(std::unique_ptr<PortBus> bus);
+// Logs the accesses to the host's bus when PW_PORT_LOG asks for it; creates the log file, so
+// it comes after every other setting was accepted. Throws SettingError.
+void attach_port_log(Host& host);
 
 // Parses a PW_CARD value other than "host"; throws SettingError.
 std::unique_ptr<PortBus> parse_card_setting(const std::string& value);

@@ -11,19 +11,23 @@
 #include "host/command_line.h"
 #include "host/console/keyboard.h"
 #include "host/console/screen_settings.h"
+#include "host/console/terminal_restore.h"
 #include "host/console/virtual_display.h"
 #include "host/files/file_system.h"
 #include "host/machine/machine8086.h"
 #include "host/machine/port_bus.h"
 #include "host/settings.h"
 #include "host/signals.h"
+#include "host/system_calls.h"
 #include "host/text_output.h"
-#include "host/write_all.h"
 
 namespace host {
 
 namespace {
 Host* g_current = nullptr;
+std::string g_program_name = "program";
+// The status of a setting that cannot be used, as the start-up layer's failures end.
+constexpr int refused_setting_status = 255;
 
 class ProcessStandardOutput final : public StandardOutput {
   public:
@@ -97,6 +101,10 @@ void attach_default_machine(Host& host) {
 }
 
 std::unique_ptr<Host> start_process(int argc, char** argv) {
+    if (argc > 0) {
+        std::string_view name = argv[0];
+        g_program_name = name.substr(name.find_last_of('/') + 1);
+    }
     install_signal_handlers();  // before the console changes the terminal
     auto host = std::make_unique<Host>();
     host->command_tail = command_tail_from_arguments(argc, argv);
@@ -109,7 +117,7 @@ std::unique_ptr<Host> start_process(int argc, char** argv) {
     attach_file_system(*host);
     ScreenSettings screen = screen_settings();
     // Every setting is accepted now; what creates files or changes the terminal comes last.
-    host->ports = log_ports_from_settings(std::move(host->ports));
+    attach_port_log(*host);
     attach_console(*host, screen);  // last: it may take over the terminal
     return host;
 }
@@ -118,6 +126,17 @@ void exit_process(int status) {
     if (g_current) g_current->run_exit_actions();
     std::fflush(nullptr);
     std::_Exit(status);
+}
+
+void refuse_setting(const SettingError& refused) {
+    restore_terminal();
+    if (g_current) {
+        auto& undo = g_current->at_refusal;
+        for (auto action = undo.rbegin(); action != undo.rend(); ++action) (*action)();
+    }
+    std::string line = g_program_name + ": host setting " + refused.what() + "\n";
+    write_all(STDERR_FILENO, line.data(), line.size());
+    std::_Exit(refused_setting_status);
 }
 
 }  // namespace host

@@ -17,6 +17,7 @@ class Display;
 class Keyboard;
 class FileSystem;
 class Machine8086;
+class SettingError;
 
 struct DosVersion {
     int major = 5;
@@ -51,9 +52,12 @@ struct Host {
     std::unique_ptr<Machine8086> cpu;
 
     // Run once when the process ends, in reverse order of registration: terminal restore,
-    // screen dump, port log flush.
+    // screen dump.
     std::vector<std::function<void()>> at_exit;
     void run_exit_actions();
+    // Run instead when a setting is refused after start (refuse_setting), in reverse order:
+    // they take away what the start made, so that the run leaves nothing behind.
+    std::vector<std::function<void()>> at_refusal;
 };
 
 // The host installed with set_current. Without one it writes a line to standard error and
@@ -75,5 +79,11 @@ std::unique_ptr<Host> start_process(int argc, char** argv);
 
 // Ends the process with the exit status after the exit actions of the current host.
 [[noreturn]] void exit_process(int status);
+
+// Ends the process for a setting found unusable only after start (PW_CARD=host's device,
+// opened at the first port access), as a refusal at start ends it: one line on standard error
+// naming the setting, exit status 255, and nothing left of the run. The terminal is given
+// back, what the start made is taken away, and no screen dump or output is written.
+[[noreturn]] void refuse_setting(const SettingError& refused);
 
 }  // namespace host

@@ -33,6 +33,7 @@ struct Channel {
     host::FileHandle handle = -1;
     String name;  // normalized
     bool device = false;
+    host::FileIdentity file;  // of a file on a disk
     std::array<char, file_buffer_size> buffer{};
     std::size_t capacity = file_buffer_size;
     std::size_t fill = 0;      // input: valid bytes in the buffer
@@ -169,12 +170,12 @@ host::FileHandle open_for_output(const String& name) {
 
 // Asks whether the handle is a character device, and puts a device into raw mode. Closes the
 // handle before a failure is raised.
-bool check_device(host::FileHandle handle) {
+host::DeviceInfo check_device(host::FileHandle handle) {
     auto& files = file_system();
     auto info = files.device_info(handle);
     host::FileFailure failure = info.failure;
     if (info.ok() && info.value.character_device) failure = files.set_raw_mode(handle);
-    if (failure.ok()) return info.value.character_device;
+    if (failure.ok()) return info.value;
     files.close(handle);
     raise_error(is_critical(failure) ? critical_error_code(failure.critical, true)
                                      : error::device_io_error);
@@ -308,8 +309,18 @@ void close_channel(Integer number) {
     auto closed = file_system().close(channel.handle);
     g_channels[number].reset();
     if (closed.ok()) return;
-    raise_error(is_critical(closed) ? critical_error_code(closed.critical, device)
-                                    : access_denied_code(closed.error));
+    if (is_critical(closed)) raise_error(critical_error_code(closed.critical, device));
+    // A disk that filled up with what the host held back, reported only now: as at a write.
+    if (closed.error == host::DosError::disk_full)
+        raise_error(device ? error::device_io_error : error::disk_full);
+    raise_error(access_denied_code(closed.error));
+}
+
+// Whether the disk file is open on a channel already, under whatever name.
+bool is_open_on_a_channel(const host::FileIdentity& file) {
+    for (const auto& open : g_channels)
+        if (open && !open->device && open->file == file) return true;
+    return false;
 }
 
 // The first NUL or Ctrl-Z of the buffer at or after `from`, or the fill when there is none.
@@ -400,14 +411,21 @@ void open_file(std::string_view mode_text, Integer channel, std::string_view nam
 
     host::FileHandle handle =
         mode == Mode::input ? open_for_input(normalized.text) : open_for_output(normalized.text);
-    bool device = check_device(handle);
+    host::DeviceInfo info = check_device(handle);
+    // The same file under another name (a link, a second name on the host) is the same file:
+    // output to it would change what a channel reads or writes. Opening it wrote nothing.
+    if (mode == Mode::output && !info.character_device && is_open_on_a_channel(info.file)) {
+        file_system().close(handle);
+        raise_error(error::file_already_open);
+    }
 
     auto record = std::make_unique<Channel>();
     record->mode = mode;
     record->handle = handle;
     record->name = std::move(normalized.text);
-    record->device = device;
-    record->capacity = device ? device_buffer_size : file_buffer_size;
+    record->device = info.character_device;
+    record->file = info.file;
+    record->capacity = info.character_device ? device_buffer_size : file_buffer_size;
     record->pending_truncation = mode == Mode::output;
     g_channels[channel] = std::move(record);
 }

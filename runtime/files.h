@@ -19,9 +19,10 @@ inline constexpr std::size_t file_buffer_size = 512;
 
 // Opens `name` on `channel`. The mode is the first character of `mode` in any case: "I"
 // input, "O" output. Raises 54 (mode), 52, 64, 68 (name), 52, 55 (channel), 5 (record
-// length), 55 (output of a file already open), 53, 67, 70, 75, 76 (DOS refused), 57 (device)
-// and the codes of the critical conditions. An output open of an existing file keeps its old
-// contents until the first write-out, which cuts it to empty first.
+// length), 55 (output of a file already open, under any of its names), 53, 67, 70, 75, 76
+// (DOS refused), 57 (device) and the codes of the critical conditions. An output open of an
+// existing file keeps its old contents until the first write-out, which cuts it to empty
+// first.
 void open_file(std::string_view mode, Integer channel, std::string_view name,
                Integer record_length = default_record_length);
 
@@ -37,7 +38,9 @@ void read_line_into(Integer channel, String& variable);
 // Appends the text and CR LF to the output channel.
 void write_line(Integer channel, std::string_view text);
 
-// Closes every open channel, writing out what output channels hold.
+// Closes every open channel, writing out what output channels hold. A failed write-out or
+// close frees its channel all the same; 61 for a disk that filled up, found by the write-out
+// or only by the close.
 void close_all();
 // Closes the listed channels; a listed channel that is not open is passed over.
 void close_channels(std::initializer_list<Integer> channels);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "host/system_calls.h"
+
 namespace host {
 
 namespace {
@@ -14,11 +16,14 @@ constexpr std::size_t read_chunk = 4096;
 bool InputStream::read_available(std::string& bytes, int timeout_ms) {
     if (ended_) return false;
     pollfd request{fd_, POLLIN, 0};
-    int ready = ::poll(&request, 1, timeout_ms);
-    if (ready < 0) return errno == EINTR;
+    int ready = sys::poll(&request, 1, timeout_ms);
+    if (ready < 0) {  // a signal never ends up here: the input failed, as a failed read
+        ended_ = true;
+        return false;
+    }
     if (ready == 0) return true;
     char chunk[read_chunk];
-    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    ssize_t n = sys::read(fd_, chunk, sizeof chunk);
     if (n > 0) {
         bytes.append(chunk, static_cast<std::size_t>(n));
         return true;

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "host/write_all.h"
+#include "host/system_calls.h"
 
 namespace host {
 
@@ -89,10 +89,10 @@ class DumpCopyingDisplay final : public Display {
 }  // namespace
 
 void write_screen_dump(const std::string& path, std::string_view text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = sys::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return;
     write_all(fd, text.data(), text.size());
-    ::close(fd);
+    sys::close(fd);
 }
 
 std::unique_ptr<Display> keep_dump_for_signals(std::unique_ptr<Display> display,
@@ -106,10 +106,10 @@ void write_dump_copy() noexcept {
     int published = g_copy.published.load(std::memory_order_acquire);
     if (published == no_copy) return;
     auto n = static_cast<std::size_t>(published);
-    int fd = ::open(g_copy.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = sys::open(g_copy.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return;
     write_all(fd, g_copy.buffers[n].get(), g_copy.lengths[n]);
-    ::close(fd);
+    sys::close(fd);
 }
 
 }  // namespace host

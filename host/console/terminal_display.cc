@@ -13,7 +13,7 @@
 
 #include "host/console/terminal_restore.h"
 #include "host/cp437.h"
-#include "host/write_all.h"
+#include "host/system_calls.h"
 
 namespace host {
 
@@ -62,7 +62,7 @@ std::optional<CellPosition> take_cursor_report(std::string& bytes) {
 }
 
 std::optional<CellPosition> ask_cursor_position(std::string& typed_ahead) {
-    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int tty = sys::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return std::nullopt;
     std::optional<CellPosition> answer;
     termios modes;
@@ -73,7 +73,7 @@ std::optional<CellPosition> ask_cursor_position(std::string& typed_ahead) {
         quiet.c_cc[VTIME] = 0;
         remember_terminal_modes(tty, modes);  // a signal while the answer is awaited
         ::tcsetattr(tty, TCSANOW, &quiet);
-        if (::write(tty, ask_cursor.data(), ask_cursor.size()) ==
+        if (sys::write(tty, ask_cursor.data(), ask_cursor.size()) ==
             static_cast<ssize_t>(ask_cursor.size())) {
             auto deadline = std::chrono::steady_clock::now() + cursor_answer_timeout;
             while (!answer) {
@@ -81,9 +81,9 @@ std::optional<CellPosition> ask_cursor_position(std::string& typed_ahead) {
                     deadline - std::chrono::steady_clock::now());
                 if (left.count() <= 0) break;
                 pollfd request{tty, POLLIN, 0};
-                if (::poll(&request, 1, static_cast<int>(left.count())) <= 0) break;
+                if (sys::poll(&request, 1, static_cast<int>(left.count())) <= 0) break;
                 char chunk[256];
-                ssize_t n = ::read(tty, chunk, sizeof chunk);
+                ssize_t n = sys::read(tty, chunk, sizeof chunk);
                 if (n <= 0) break;
                 typed_ahead.append(chunk, static_cast<std::size_t>(n));
                 answer = take_cursor_report(typed_ahead);
@@ -92,7 +92,7 @@ std::optional<CellPosition> ask_cursor_position(std::string& typed_ahead) {
         ::tcsetattr(tty, TCSANOW, &modes);
         forget_terminal_modes();
     }
-    ::close(tty);
+    sys::close(tty);
     return answer;
 }
 

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "host/write_all.h"
+#include "host/system_calls.h"
 
 namespace host {
 

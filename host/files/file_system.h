@@ -24,6 +24,7 @@ enum class DosError : std::uint8_t {
     invalid_drive,        // 0Fh
     sharing_violation,    // 20h
     lock_violation,       // 21h
+    disk_full,            // 27h: no room on the disk, found by a write made late (a close)
     no_directory_entry,   // 52h: the directory is full
     other,
 };
@@ -64,8 +65,16 @@ using FileHandle = int;
 
 enum class OpenAccess : std::uint8_t { read_only, write_only };
 
+// Which file a handle refers to: every name that leads to one file gives one identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct DeviceInfo {
     bool character_device = false;  // else a file on a disk (block device)
+    FileIdentity file;              // of a file on a disk
 };
 
 // The DOS file calls the services use. Names are full DOS names as the runtime normalized
@@ -84,9 +93,9 @@ class FileSystem {
     virtual FileResult<std::size_t> write(FileHandle handle, std::string_view bytes) = 0;
     // 40h with 0 bytes: cuts the file at its current position.
     virtual FileFailure truncate(FileHandle handle) = 0;
-    // 3Eh.
+    // 3Eh. The handle is released whatever it reports.
     virtual FileFailure close(FileHandle handle) = 0;
-    // 44h, function 0: device information.
+    // 44h, function 0: device information, and which file the handle is.
     virtual FileResult<DeviceInfo> device_info(FileHandle handle) = 0;
     // 44h, function 1: switches a character device to raw mode (no byte is translated).
     virtual FileFailure set_raw_mode(FileHandle handle) = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string_view>
 #include <vector>
 
@@ -16,11 +17,19 @@ namespace host {
 
 namespace {
 constexpr unsigned char first_cp437_only_byte = 128;
-constexpr mode_t created_file_mode = 0666;  // the umask takes off what the user keeps back
+// At most: the umask may take more away. A created file is its owner's alone to change.
+constexpr mode_t created_file_mode = 0644;
 constexpr std::string_view separators = "\\/";
 constexpr std::string_view refused_name_characters = "\"+,:;<=>[]|*?";
 constexpr std::size_t dos_base_length = 8;
 constexpr std::size_t dos_extension_length = 3;
+constexpr std::size_t listing_buffer_size = 8192;
+// A new file is made only where no entry is (O_EXCL); when one appears there meanwhile, the
+// entry is looked at again, this often in all.
+constexpr int creation_attempts = 4;
+// Every open of a drive's file: a FIFO or a device swapped in after its entry was looked at
+// must not make the open wait, nor a link make it leave the directory it was found in.
+constexpr int entry_open_flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
 char ascii_upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -38,11 +47,6 @@ int drive_index(char letter) {
     return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 
-bool is_directory(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::vector<std::string_view> components_of(std::string_view path) {
     std::vector<std::string_view> parts;
     while (!path.empty()) {
@@ -53,23 +57,6 @@ std::vector<std::string_view> components_of(std::string_view path) {
         path.remove_prefix(cut + 1);
     }
     return parts;
-}
-
-// The entry of `directory` that `name` means: an exact match, else the first entry in byte
-// order that differs from it only in the case of a to z.
-std::optional<std::string> find_entry(const std::string& directory, const std::string& name) {
-    struct stat info;
-    if (::lstat((directory + "/" + name).c_str(), &info) == 0) return name;
-    DIR* listing = ::opendir(directory.c_str());
-    if (!listing) return std::nullopt;
-    std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(listing)) {
-        std::string_view candidate = entry->d_name;
-        if (equal_ignoring_ascii_case(candidate, name) && (!best || candidate < *best))
-            best = std::string(candidate);
-    }
-    ::closedir(listing);
-    return best;
 }
 
 // A DOS name that the name rules of the file services leave unchanged: 1 to 8 characters,
@@ -92,7 +79,249 @@ std::string absolute_host_path(const std::string& path, const std::string& worki
     if (!path.empty() && path[0] == '/') return path;
     return working_directory + "/" + path;
 }
+
+std::string joined(const std::string& directory, std::string_view name) {
+    if (directory.empty()) return std::string(name);
+    std::string path = directory;
+    path += '/';
+    path += name;
+    return path;
+}
+
+constexpr FileFailure access_denied = FileFailure::dos(DosError::access_denied);
+constexpr FileFailure file_not_found = FileFailure::dos(DosError::file_not_found);
+constexpr FileFailure path_not_found = FileFailure::dos(DosError::path_not_found);
+
+// A name that leads off the drive (or round a loop of links): for reading a file or path that
+// does not exist, for writing one that may not be written.
+FileFailure leads_outside(bool writing, bool on_last_component) {
+    if (writing) return access_denied;
+    return on_last_component ? file_not_found : path_not_found;
+}
+
+bool leaves_drive(int error_number) {
+    return error_number == EXDEV || error_number == ELOOP;
+}
+
+enum class EntryKind : std::uint8_t { missing, regular, directory, link, other };
+
+EntryKind kind_of_mode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::regular;
+    if (S_ISDIR(mode)) return EntryKind::directory;
+    if (S_ISLNK(mode)) return EntryKind::link;
+    return EntryKind::other;  // a FIFO, a socket or a device: no file of a drive
+}
+
+// The kind of the entry `name` of `directory` itself (a link is not followed); false, with
+// errno, when the directory cannot tell.
+bool entry_kind(int directory, const std::string& name, EntryKind& kind) {
+    struct stat info;
+    if (sys::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        kind = kind_of_mode(info.st_mode);
+        return true;
+    }
+    if (errno != ENOENT) return false;
+    kind = EntryKind::missing;
+    return true;
+}
+
+// The entry of `directory` that `name` means: an exact match, else the first entry in byte
+// order that differs from it only in the case of a to z; missing when there is none. A
+// directory that cannot be listed (opened for search only) has only exact matches.
+bool find_entry(int directory, const std::string& name, std::string& found, EntryKind& kind) {
+    found = name;
+    if (!entry_kind(directory, name, kind)) return false;
+    if (kind != EntryKind::missing) return true;
+    if (sys::lseek(directory, 0, SEEK_SET) < 0) return errno == EBADF;
+    alignas(dirent64) char listing[listing_buffer_size];
+    std::string best;
+    unsigned char best_type = DT_UNKNOWN;
+    for (;;) {
+        ssize_t length = sys::getdents64(directory, listing, sizeof listing);
+        if (length < 0) return errno == EBADF;
+        if (length == 0) break;
+        for (ssize_t at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
+            at += entry->d_reclen;
+            std::string_view candidate = entry->d_name;
+            if (equal_ignoring_ascii_case(candidate, name) && (best.empty() || candidate < best)) {
+                best = candidate;
+                best_type = entry->d_type;
+            }
+        }
+    }
+    if (best.empty()) return true;
+    found = best;
+    switch (best_type) {
+        case DT_REG:
+            kind = EntryKind::regular;
+            return true;
+        case DT_DIR:
+            kind = EntryKind::directory;
+            return true;
+        case DT_LNK:
+            kind = EntryKind::link;
+            return true;
+        case DT_UNKNOWN:  // the file system does not say: ask the entry
+            return entry_kind(directory, found, kind);
+        default:
+            kind = EntryKind::other;
+            return true;
+    }
+}
+
+// A directory for looking up names in: readable for a listing where it may be read, else
+// open for search only.
+int open_directory(int directory, const std::string& name) {
+    int fd = sys::openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return sys::openat(directory, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int open_directory_beneath(BeneathMethod method, int root, const std::string& path) {
+    int fd = open_beneath(method, root, path, O_RDONLY | O_DIRECTORY);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return open_beneath(method, root, path, O_PATH | O_DIRECTORY);
+}
+
+// The file an output open may change is the program's own: it has one name only (through a
+// second name, the boot file say, it would change while it is read); its owner's write bit is
+// set (else it is read-only, whoever runs the program); and in a sticky directory that others
+// may write to, a shared place, it belongs to the user or to the directory's owner (the rule
+// of fs.protected_regular, here for every open and not only for creating ones).
+FileFailure check_own_file(int directory, const struct stat& file) {
+    if (file.st_nlink > 1 || (file.st_mode & S_IWUSR) == 0) return access_denied;
+    struct stat holder;
+    if (sys::fstat(directory, &holder) != 0) return failure_from_errno(errno);
+    bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (shared && file.st_uid != ::geteuid() && file.st_uid != holder.st_uid) return access_denied;
+    return {};
+}
+
+struct OpenedFile {
+    Descriptor fd;
+    struct stat info {};
+    bool write_protected = false;
+};
+
+FileIdentity identity_of(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
 }  // namespace
+
+// An entry of a drive as far as the look-up came: the directory that holds it, and the entry.
+struct HostFileSystem::Place {
+    int root = -1;  // the drive's directory
+    BeneathMethod method = BeneathMethod::walk;
+    Descriptor owned;            // the holding directory, unless it is the drive's own
+    int directory = -1;          // the holding directory
+    std::string directory_path;  // its path beneath the drive's, as the look-up went
+    std::string name;            // the entry's host name; when missing, the name to create
+    EntryKind kind = EntryKind::missing;
+
+    void enter(Descriptor next, std::string path) {
+        owned = std::move(next);
+        directory = owned.get();
+        directory_path = std::move(path);
+    }
+
+    // Steps into the directory `name` of the holding directory, where a link on the way goes
+    // as long as it stays on the drive.
+    FileFailure descend(const std::string& name, bool writing) {
+        std::string found;
+        EntryKind found_kind = EntryKind::missing;
+        if (!find_entry(directory, name, found, found_kind))
+            return failure_from_errno(errno, false);
+        if (found_kind != EntryKind::directory && found_kind != EntryKind::link)
+            return path_not_found;
+        std::string path = joined(directory_path, found);
+        int fd = found_kind == EntryKind::directory ? open_directory(directory, found) : -1;
+        // A link, or a directory that became one since it was looked at.
+        if (fd < 0 && (found_kind == EntryKind::link || errno == ELOOP || errno == ENOTDIR))
+            fd = open_directory_beneath(method, root, path);
+        if (fd < 0) {
+            if (leaves_drive(errno)) return leads_outside(writing, false);
+            return failure_from_errno(errno, false);
+        }
+        enter(Descriptor(fd), std::move(path));
+        return {};
+    }
+
+    // Moves to the entry that the link at this place points to, not following that one.
+    FileFailure follow_link(bool writing) {
+        char buffer[PATH_MAX];
+        ssize_t length = sys::readlinkat(directory, name.c_str(), buffer, sizeof buffer);
+        if (length < 0 && errno == EINVAL) {  // no link any more: look at what is there now
+            return entry_kind(directory, name, kind) ? FileFailure{} : failure_from_errno(errno);
+        }
+        if (length < 0) return failure_from_errno(errno);
+        if (static_cast<std::size_t>(length) == sizeof buffer) return leads_outside(writing, true);
+        std::string_view target(buffer, static_cast<std::size_t>(length));
+        if (target.empty() || target[0] == '/') return leads_outside(writing, true);
+
+        std::string path = joined(directory_path, target);
+        auto cut = path.find_last_of('/');
+        std::string last = cut == std::string::npos ? path : path.substr(cut + 1);
+        bool names_directory = last.empty() || last == "." || last == "..";
+        std::string parent = names_directory            ? path
+                             : cut == std::string::npos ? std::string()
+                                                        : path.substr(0, cut);
+        int fd = open_beneath(method, root, parent, O_PATH | O_DIRECTORY);
+        if (fd < 0) {
+            if (leaves_drive(errno)) return leads_outside(writing, true);
+            return failure_from_errno(errno);
+        }
+        enter(Descriptor(fd), std::move(parent));
+        if (names_directory) {
+            name = ".";
+            kind = EntryKind::directory;
+            return {};
+        }
+        name = std::move(last);
+        return entry_kind(directory, name, kind) ? FileFailure{} : failure_from_errno(errno);
+    }
+
+    // Opens the regular file at this place, following links on the drive; a file opened for
+    // writing must be the program's own. file_not_found with the place at the missing entry
+    // when there is no file.
+    FileFailure open_file(OpenAccess access, OpenedFile& opened) {
+        bool writing = access == OpenAccess::write_only;
+        for (int hops = 0; hops <= max_followed_links; ++hops) {
+            switch (kind) {
+                case EntryKind::missing:
+                    return file_not_found;
+                case EntryKind::directory:
+                case EntryKind::other:
+                    return access_denied;
+                case EntryKind::link:
+                    if (FileFailure failure = follow_link(writing); !failure.ok()) return failure;
+                    continue;
+                case EntryKind::regular:
+                    break;
+            }
+            int fd = sys::openat(directory, name.c_str(),
+                                 (writing ? O_WRONLY : O_RDONLY) | entry_open_flags);
+            opened.write_protected = false;
+            if (fd < 0 && writing && errno == EROFS) {
+                // DOS opens a file on a write-protected disk for writing and fails at the first
+                // write; the host refuses the open itself.
+                fd = sys::openat(directory, name.c_str(), O_RDONLY | entry_open_flags);
+                opened.write_protected = true;
+            }
+            if (fd < 0 && (errno == ELOOP || errno == ENOENT)) {
+                // The entry changed since it was looked at: look again.
+                if (!entry_kind(directory, name, kind)) return failure_from_errno(errno);
+                continue;
+            }
+            if (fd < 0) return errno == ENXIO ? access_denied : failure_from_errno(errno);
+            opened.fd.reset(fd);
+            if (sys::fstat(fd, &opened.info) != 0) return failure_from_errno(errno);
+            if (!S_ISREG(opened.info.st_mode)) return access_denied;
+            return writing ? check_own_file(directory, opened.info) : FileFailure{};
+        }
+        return leads_outside(writing, true);
+    }
+};
 
 std::string host_component_name(std::string_view dos_component) {
     std::string name;
@@ -132,100 +361,139 @@ FileFailure failure_from_errno(int error_number, bool on_last_component) {
     }
 }
 
-HostFileSystem::HostFileSystem(DriveTable drives, char drive, std::string directory)
-    : drives_(std::move(drives)),
-      current_drive_(ascii_upper(drive)),
-      current_directory_(std::move(directory)) {}
-
-HostFileSystem::~HostFileSystem() {
-    for (const auto& [handle, file] : open_files_) ::close(handle);
+HostFileSystem::HostFileSystem(DriveTable drives, char drive, std::string directory,
+                               std::optional<BeneathMethod> method)
+    : current_drive_(ascii_upper(drive)),
+      current_directory_(std::move(directory)),
+      forced_method_(method) {
+    for (int index = 0; index < drive_count; ++index) {
+        if (!drives[index]) continue;
+        drives_[index].emplace();
+        drives_[index]->path = std::move(*drives[index]);
+        drive_directory(index);
+    }
 }
 
-HostPath HostFileSystem::resolve(std::string_view dos_name) const {
+HostFileSystem::~HostFileSystem() {
+    for (const auto& [handle, file] : open_files_) sys::close(handle);
+}
+
+int HostFileSystem::drive_directory(int index) {
+    if (index < 0 || !drives_[index]) return -1;
+    Drive& drive = *drives_[index];
+    if (drive.directory.valid()) return drive.directory.get();
+    int fd = sys::open(drive.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = sys::open(drive.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    drive.directory.reset(fd);
+    if (!method_known_) {
+        method_ = forced_method_ ? *forced_method_ : probe_beneath_method(fd);
+        method_known_ = true;
+    }
+    return fd;
+}
+
+bool HostFileSystem::drive_ready(char drive) {
+    return drive_directory(drive_index(drive)) >= 0;
+}
+
+FileResult<HostFileSystem::Place> HostFileSystem::locate(std::string_view dos_name, bool writing) {
     // DOS takes a name up to its first NUL byte. Cut here, before the components are checked:
     // the host cuts a path at the NUL too, so a ".." followed by a NUL would pass the check
     // and then name the directory above the drive's.
     dos_name = dos_name.substr(0, dos_name.find('\0'));
-    HostPath result;
+    FileResult<Place> result;
     int drive = dos_name.size() >= 2 && dos_name[1] == ':' ? drive_index(dos_name[0]) : -1;
     if (drive < 0 || !drives_[drive]) {
-        result.failure = FileFailure::dos(DosError::path_not_found);
+        result.failure = path_not_found;
         return result;
     }
-    std::string path = *drives_[drive];
-    if (!is_directory(path)) {
+    Place& place = result.value;
+    place.root = place.directory = drive_directory(drive);
+    if (place.root < 0) {
         result.failure = FileFailure::interrupt(CriticalError::drive_not_ready);
         return result;
     }
+    place.method = method_;
     auto parts = components_of(dos_name.substr(2));
+    if (parts.empty()) {  // the drive's root directory
+        place.name = ".";
+        place.kind = EntryKind::directory;
+        return result;
+    }
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        bool last = i + 1 == parts.size();
         if (parts[i] == "." || parts[i] == "..") {  // never above the drive's directory
-            result.failure = FileFailure::dos(DosError::path_not_found);
+            result.failure = path_not_found;
             return result;
         }
         std::string name = host_component_name(parts[i]);
-        auto entry = find_entry(path, name);
-        if (!entry) {
-            result.failure =
-                FileFailure::dos(last ? DosError::file_not_found : DosError::path_not_found);
-            result.path = path;
-            result.path += '/';
-            result.path += name;
-            return result;
-        }
-        path += "/" + *entry;
-        if (!last && !is_directory(path)) {
-            result.failure = FileFailure::dos(DosError::path_not_found);
-            return result;
+        if (i + 1 < parts.size()) {
+            result.failure = place.descend(name, writing);
+            if (!result.failure.ok()) return result;
+        } else if (!find_entry(place.directory, name, place.name, place.kind)) {
+            result.failure = failure_from_errno(errno);
         }
     }
-    result.path = path;
     return result;
 }
 
-FileResult<FileHandle> HostFileSystem::remember(int fd, bool write_protected) {
-    open_files_[fd] = OpenFile{write_protected};
-    return {fd, {}};
+bool HostFileSystem::is_directory(std::string_view dos_name) {
+    auto located = locate(dos_name, false);
+    Place& place = located.value;
+    for (int hops = 0; located.ok() && place.kind == EntryKind::link; ++hops)
+        if (hops == max_followed_links || !place.follow_link(false).ok()) return false;
+    return located.ok() && place.kind == EntryKind::directory;
+}
+
+FileResult<FileHandle> HostFileSystem::remember(Descriptor fd, const OpenFile& file) {
+    FileHandle handle = fd.release();
+    open_files_[handle] = file;
+    return {handle, {}};
 }
 
 FileResult<FileHandle> HostFileSystem::open(std::string_view dos_name, OpenAccess access) {
-    HostPath where = resolve(dos_name);
-    if (!where.failure.ok()) return {-1, where.failure};
-    bool writing = access == OpenAccess::write_only;
-    int fd = ::open(where.path.c_str(), (writing ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
-    bool write_protected = false;
-    if (fd < 0 && writing && errno == EROFS) {
-        // DOS opens a file on a write-protected disk for writing and fails at the first
-        // write; the host refuses the open itself.
-        fd = ::open(where.path.c_str(), O_RDONLY | O_CLOEXEC);
-        write_protected = true;
-    }
-    if (fd < 0) return {-1, failure_from_errno(errno)};
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return {-1, FileFailure::dos(DosError::access_denied)};
-    }
-    return remember(fd, write_protected);
+    auto located = locate(dos_name, access == OpenAccess::write_only);
+    if (!located.ok()) return {-1, located.failure};
+    OpenedFile opened;
+    if (FileFailure failure = located.value.open_file(access, opened); !failure.ok())
+        return {-1, failure};
+    return remember(std::move(opened.fd), {opened.write_protected, identity_of(opened.info)});
 }
 
 FileResult<FileHandle> HostFileSystem::create(std::string_view dos_name) {
-    HostPath where = resolve(dos_name);
-    if (!where.failure.ok() && where.failure.error != DosError::file_not_found)
-        return {-1, where.failure};
-    int fd =
-        ::open(where.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, created_file_mode);
-    if (fd < 0) return {-1, failure_from_errno(errno)};
-    return remember(fd, false);
+    auto located = locate(dos_name, true);
+    if (!located.ok()) return {-1, located.failure};
+    Place& place = located.value;
+    for (int attempt = 0; attempt < creation_attempts; ++attempt) {
+        OpenedFile opened;
+        FileFailure failure = place.open_file(OpenAccess::write_only, opened);
+        if (failure.ok()) {
+            // 3Ch cuts an existing file to empty, once it is known to be the program's own.
+            if (opened.write_protected) return {-1, failure_from_errno(EROFS)};
+            if (sys::ftruncate(opened.fd.get(), 0) != 0) return {-1, failure_from_errno(errno)};
+            return remember(std::move(opened.fd), {false, identity_of(opened.info)});
+        }
+        if (failure != file_not_found || place.kind != EntryKind::missing) return {-1, failure};
+        int fd = sys::openat(place.directory, place.name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | entry_open_flags, created_file_mode);
+        if (fd >= 0) {
+            opened.fd.reset(fd);
+            if (sys::fstat(fd, &opened.info) != 0) return {-1, failure_from_errno(errno)};
+            return remember(std::move(opened.fd), {false, identity_of(opened.info)});
+        }
+        if (errno != EEXIST) return {-1, failure_from_errno(errno)};
+        // Something came to be there since it was looked at.
+        if (!entry_kind(place.directory, place.name, place.kind))
+            return {-1, failure_from_errno(errno)};
+    }
+    return {-1, access_denied};
 }
 
 FileResult<std::size_t> HostFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
-    for (;;) {
-        ssize_t n = ::read(handle, buffer, size);
-        if (n >= 0) return {static_cast<std::size_t>(n), {}};
-        if (errno != EINTR) return {0, failure_from_errno(errno)};
-    }
+    ssize_t n = sys::read(handle, buffer, size);
+    if (n < 0) return {0, failure_from_errno(errno)};
+    return {static_cast<std::size_t>(n), {}};
 }
 
 FileResult<std::size_t> HostFileSystem::write(FileHandle handle, std::string_view bytes) {
@@ -234,11 +502,9 @@ FileResult<std::size_t> HostFileSystem::write(FileHandle handle, std::string_vie
         return {0, FileFailure::interrupt(CriticalError::write_protected)};
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(handle, bytes.data() + done, bytes.size() - done);
+        ssize_t n = sys::write(handle, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
         } else if (n == 0 || errno == ENOSPC || errno == EDQUOT) {
             break;  // a full disk: DOS reports the bytes it wrote
         } else {
@@ -252,24 +518,23 @@ FileFailure HostFileSystem::truncate(FileHandle handle) {
     auto file = open_files_.find(handle);
     if (file != open_files_.end() && file->second.write_protected)
         return FileFailure::interrupt(CriticalError::write_protected);
-    struct stat info;
-    if (::fstat(handle, &info) != 0) return failure_from_errno(errno);
-    if (!S_ISREG(info.st_mode)) return {};  // a device has nothing to cut
-    off_t position = ::lseek(handle, 0, SEEK_CUR);
-    if (position < 0 || ::ftruncate(handle, position) != 0) return failure_from_errno(errno);
+    off_t position = sys::lseek(handle, 0, SEEK_CUR);
+    if (position < 0 || sys::ftruncate(handle, position) != 0) return failure_from_errno(errno);
     return {};
 }
 
 FileFailure HostFileSystem::close(FileHandle handle) {
     open_files_.erase(handle);
-    if (::close(handle) != 0 && errno != EINTR) return failure_from_errno(errno);
-    return {};
+    if (sys::close(handle) == 0) return {};
+    // Network and quota file systems report a write they held back only now.
+    if (errno == ENOSPC || errno == EDQUOT) return FileFailure::dos(DosError::disk_full);
+    return failure_from_errno(errno);
 }
 
 FileResult<DeviceInfo> HostFileSystem::device_info(FileHandle handle) {
-    struct stat info;
-    if (::fstat(handle, &info) != 0) return {{}, failure_from_errno(errno)};
-    return {DeviceInfo{S_ISCHR(info.st_mode)}, {}};
+    auto file = open_files_.find(handle);
+    if (file == open_files_.end()) return {{}, failure_from_errno(EBADF)};
+    return {DeviceInfo{false, file->second.identity}, {}};  // only disk files are opened
 }
 
 // The host hands bytes through untranslated: every device is in raw mode already.
@@ -285,7 +550,8 @@ FileResult<std::string> HostFileSystem::current_directory(char drive) {
 }
 
 std::unique_ptr<HostFileSystem> make_host_file_system(const SettingLookup& lookup,
-                                                      const std::string& working_directory) {
+                                                      const std::string& working_directory,
+                                                      std::optional<BeneathMethod> method) {
     DriveTable drives;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string name = std::string("PW_DRIVE_") + letter;
@@ -309,7 +575,6 @@ std::unique_ptr<HostFileSystem> make_host_file_system(const SettingLookup& looku
     if (!rest.empty() && separators.find(rest[0]) == std::string_view::npos)
         throw unusable("the directory must begin with a backslash");
     if (!drives[drive]) throw unusable("no such drive");
-    if (!is_directory(*drives[drive])) throw unusable("the drive's directory does not exist");
 
     std::string directory;
     for (std::string_view part : components_of(rest)) {
@@ -317,13 +582,12 @@ std::unique_ptr<HostFileSystem> make_host_file_system(const SettingLookup& looku
         if (!directory.empty()) directory += '\\';
         for (char c : part) directory += ascii_upper(c);
     }
-    auto file_system =
-        std::make_unique<HostFileSystem>(drives, static_cast<char>('A' + drive), directory);
-    // The root is the drive's directory, checked above: no need to look it up again.
-    if (directory.empty()) return file_system;
-    HostPath where =
-        file_system->resolve(std::string(1, static_cast<char>('A' + drive)) + ":\\" + directory);
-    if (!where.failure.ok() || !is_directory(where.path)) throw unusable("no such directory");
+    const char letter = static_cast<char>('A' + drive);
+    auto file_system = std::make_unique<HostFileSystem>(drives, letter, directory, method);
+    if (!file_system->drive_ready(letter)) throw unusable("the drive's directory does not exist");
+    if (!directory.empty() &&
+        !file_system->is_directory(std::string(1, letter) + ":\\" + directory))
+        throw unusable("no such directory");
     return file_system;
 }
 

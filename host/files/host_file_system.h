@@ -1,4 +1,7 @@
-// The real backend of the DOS file calls: drive letters mapped onto host directories.
+// The real backend of the DOS file calls: drive letters mapped onto host directories. Every
+// name stays on its drive: it is looked up beneath a descriptor of the drive's directory,
+// opened once at start, and a link is followed only as far as its target stays on the drive.
+// Only regular files and directories are files and directories of a drive.
 #pragma once
 
 #include <array>
@@ -9,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/files/beneath.h"
 #include "host/files/file_system.h"
+#include "host/system_calls.h"
 
 namespace host {
 
@@ -24,26 +29,28 @@ using DriveTable = std::array<std::optional<std::string>, drive_count>;
 std::string host_component_name(std::string_view dos_component);
 
 // The DOS condition of a failed host call. `on_last_component` tells a missing file from a
-// missing directory on the way to it. A full disk is a short write for a write; for any other
-// call it means no room for the file's directory entry.
+// missing directory on the way to it. A full disk means no room for the file's directory
+// entry; a write (a short write) and a close (disk full) tell it apart themselves.
 FileFailure failure_from_errno(int error_number, bool on_last_component = true);
-
-// Where a DOS name lies on the host.
-struct HostPath {
-    FileFailure failure;  // file_not_found: the directories exist, the file does not
-    std::string path;     // the host path (of the name to create when the file is missing)
-};
 
 class HostFileSystem final : public FileSystem {
   public:
     // `directory` is the current directory of `drive` in DOS form ("GAMES\TOOLS", "" for the
-    // root); the other drives stand at their roots.
-    HostFileSystem(DriveTable drives, char drive, std::string directory);
+    // root); the other drives stand at their roots. Each drive's host directory is opened
+    // here, a link to it followed now and never again; one that cannot be opened is a drive
+    // with no disk in it, tried again at each use. `method` forces how names are opened
+    // beneath the drives' directories; unset, the kernel's way where it has one.
+    HostFileSystem(DriveTable drives, char drive, std::string directory,
+                   std::optional<BeneathMethod> method = std::nullopt);
     ~HostFileSystem() override;
+    HostFileSystem(const HostFileSystem&) = delete;
+    HostFileSystem& operator=(const HostFileSystem&) = delete;
 
-    // Each component looked up without regard to the case of a to z: an exact match first,
-    // else the first match in byte order.
-    HostPath resolve(std::string_view dos_name) const;
+    BeneathMethod method() const { return method_; }
+    // Whether the drive's host directory is open.
+    bool drive_ready(char drive);
+    // Whether the DOS name is a directory of its drive.
+    bool is_directory(std::string_view dos_name);
 
     FileResult<FileHandle> open(std::string_view dos_name, OpenAccess access) override;
     FileResult<FileHandle> create(std::string_view dos_name) override;
@@ -57,15 +64,29 @@ class HostFileSystem final : public FileSystem {
     FileResult<std::string> current_directory(char drive) override;
 
   private:
+    struct Place;
+    struct Drive {
+        std::string path;
+        Descriptor directory;
+    };
     struct OpenFile {
         bool write_protected = false;  // opened for writing on a read-only file system
+        FileIdentity identity;
     };
 
-    FileResult<FileHandle> remember(int fd, bool write_protected);
+    // The descriptor of the drive's directory, -1 when it has none (no disk in the drive).
+    int drive_directory(int index);
+    // Where the DOS name lies: the directory that holds its last component, which is looked
+    // up there but not followed. `writing` chooses what a name that leads off the drive is.
+    FileResult<Place> locate(std::string_view dos_name, bool writing);
+    FileResult<FileHandle> remember(Descriptor fd, const OpenFile& file);
 
-    DriveTable drives_;
+    std::array<std::optional<Drive>, drive_count> drives_;
     char current_drive_;
     std::string current_directory_;
+    std::optional<BeneathMethod> forced_method_;
+    BeneathMethod method_ = BeneathMethod::walk;
+    bool method_known_ = false;
     std::map<FileHandle, OpenFile> open_files_;
 };
 
@@ -73,7 +94,8 @@ using SettingLookup = std::function<std::optional<std::string>(const std::string
 
 // The drives of PW_DRIVE_A to PW_DRIVE_Z and the current directory of PW_CWD; C: is
 // `working_directory` unless PW_DRIVE_C is set. Throws SettingError.
-std::unique_ptr<HostFileSystem> make_host_file_system(const SettingLookup& lookup,
-                                                      const std::string& working_directory);
+std::unique_ptr<HostFileSystem> make_host_file_system(
+    const SettingLookup& lookup, const std::string& working_directory,
+    std::optional<BeneathMethod> method = std::nullopt);
 
 }  // namespace host

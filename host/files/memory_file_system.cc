@@ -45,6 +45,24 @@ std::string MemoryFileSystem::key_of(std::string_view dos_name) {
     return key;
 }
 
+std::string MemoryFileSystem::file_key_of(std::string_view dos_name) const {
+    std::string key = key_of(dos_name);
+    auto link = links_.find(key);
+    return link == links_.end() ? key : link->second;
+}
+
+MemoryFileSystem::File& MemoryFileSystem::new_file(const std::string& key) {
+    File& file = files_[key];
+    if (file.node == 0) file.node = next_node_++;
+    return file;
+}
+
+void MemoryFileSystem::add_link(std::string_view dos_name, std::string_view existing) {
+    std::string key = key_of(dos_name);
+    add_directory(parent_of(key));
+    links_[key] = file_key_of(existing);
+}
+
 void MemoryFileSystem::add_directory(std::string_view dos_name) {
     std::string key = key_of(dos_name);
     while (directories_.insert(key).second && key.find('\\') != std::string::npos)
@@ -54,11 +72,13 @@ void MemoryFileSystem::add_directory(std::string_view dos_name) {
 void MemoryFileSystem::put_file(std::string_view dos_name, std::string bytes, FileKind kind) {
     std::string key = key_of(dos_name);
     add_directory(parent_of(key));
-    files_[key] = File{std::move(bytes), kind};
+    File& file = new_file(key);
+    file.bytes = std::move(bytes);
+    file.kind = kind;
 }
 
 std::optional<std::string> MemoryFileSystem::contents(std::string_view dos_name) const {
-    auto file = files_.find(key_of(dos_name));
+    auto file = files_.find(file_key_of(dos_name));
     if (file == files_.end()) return std::nullopt;
     return file->second.bytes;
 }
@@ -107,7 +127,7 @@ FileFailure MemoryFileSystem::check_directory(const std::string& key) const {
 
 FileResult<FileHandle> MemoryFileSystem::open(std::string_view dos_name, OpenAccess access) {
     if (const Fault* fault = take_fault(FileCall::open)) return {-1, fault->failure};
-    std::string key = key_of(dos_name);
+    std::string key = file_key_of(dos_name);
     if (FileFailure missing = check_directory(key); !missing.ok()) return {-1, missing};
     if (directories_.count(key)) return {-1, FileFailure::dos(DosError::access_denied)};
     auto file = files_.find(key);
@@ -122,7 +142,7 @@ FileResult<FileHandle> MemoryFileSystem::open(std::string_view dos_name, OpenAcc
 
 FileResult<FileHandle> MemoryFileSystem::create(std::string_view dos_name) {
     if (const Fault* fault = take_fault(FileCall::create)) return {-1, fault->failure};
-    std::string key = key_of(dos_name);
+    std::string key = file_key_of(dos_name);
     if (FileFailure missing = check_directory(key); !missing.ok()) return {-1, missing};
     auto file = files_.find(key);
     if (directories_.count(key) ||
@@ -130,7 +150,7 @@ FileResult<FileHandle> MemoryFileSystem::create(std::string_view dos_name) {
         return {-1, FileFailure::dos(DosError::access_denied)};
     if (drives_[drive_index(key[0])].write_protected)
         return {-1, FileFailure::interrupt(CriticalError::write_protected)};
-    files_[key].bytes.clear();
+    new_file(key).bytes.clear();
     FileHandle handle = next_handle_++;
     handles_[handle] = Handle{key, 0, true};
     return {handle, {}};
@@ -188,7 +208,8 @@ FileResult<DeviceInfo> MemoryFileSystem::device_info(FileHandle handle) {
     if (const Fault* fault = take_fault(FileCall::device_info)) return {{}, fault->failure};
     Handle* open_file = find(handle);
     if (!open_file) return {{}, FileFailure::dos(DosError::other)};
-    return {DeviceInfo{files_[open_file->key].kind == FileKind::character_device}, {}};
+    const File& file = files_[open_file->key];
+    return {DeviceInfo{file.kind == FileKind::character_device, FileIdentity{0, file.node}}, {}};
 }
 
 FileFailure MemoryFileSystem::set_raw_mode(FileHandle handle) {

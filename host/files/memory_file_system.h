@@ -44,6 +44,8 @@ class MemoryFileSystem final : public FileSystem {
     void add_directory(std::string_view dos_name);        // with its parents
     void put_file(std::string_view dos_name, std::string bytes,
                   FileKind kind = FileKind::normal);  // with its directories
+    // A second name of the file `existing` (a link to it): both open the one file.
+    void add_link(std::string_view dos_name, std::string_view existing);
     std::optional<std::string> contents(std::string_view dos_name) const;
     void set_current(char drive, std::string directory);
 
@@ -79,6 +81,7 @@ class MemoryFileSystem final : public FileSystem {
     struct File {
         std::string bytes;
         FileKind kind = FileKind::normal;
+        std::uint64_t node = 0;  // its identity
     };
     struct Handle {
         std::string key;
@@ -93,6 +96,9 @@ class MemoryFileSystem final : public FileSystem {
     };
 
     static std::string key_of(std::string_view dos_name);
+    // The key of the file a name leads to: its own, or that of the file it is a link to.
+    std::string file_key_of(std::string_view dos_name) const;
+    File& new_file(const std::string& key);
     // The failure for a name whose directory or drive is missing; ok when the directory is
     // there.
     FileFailure check_directory(const std::string& key) const;
@@ -102,6 +108,8 @@ class MemoryFileSystem final : public FileSystem {
     std::array<Drive, 26> drives_{};
     std::set<std::string> directories_;
     std::map<std::string, File> files_;
+    std::map<std::string, std::string> links_;  // name -> the file's own name
+    std::uint64_t next_node_ = 1;
     std::map<FileHandle, Handle> handles_;
     FileHandle next_handle_ = 5;  // 0 to 4 are the standard handles
     char current_drive_ = 'C';

@@ -1,29 +1,24 @@
 #include "host/machine/logged_ports.h"
 
-#include <utility>
+#include <cstdio>
 
 namespace host {
 
-LoggedPorts::LoggedPorts(std::unique_ptr<PortBus> inner, std::FILE* log)
-    : inner_(std::move(inner)), log_(log) {}
-
-LoggedPorts::~LoggedPorts() {
-    std::fclose(log_);
+void LoggedPorts::append(const char* direction, Port port, std::uint8_t value) {
+    char line[sizeof "OUT 0200 01\n"];
+    int length = std::snprintf(line, sizeof line, "%s %04X %02X\n", direction, port, value);
+    if (length > 0) write_all(log_.get(), line, static_cast<std::size_t>(length));
 }
 
 std::uint8_t LoggedPorts::in(Port port) {
     std::uint8_t value = inner_->in(port);
-    std::fprintf(log_, "IN %04X %02X\n", port, value);
+    append("IN", port, value);
     return value;
 }
 
 void LoggedPorts::out(Port port, std::uint8_t value) {
     inner_->out(port, value);
-    std::fprintf(log_, "OUT %04X %02X\n", port, value);
-}
-
-void LoggedPorts::flush() {
-    std::fflush(log_);
+    append("OUT", port, value);
 }
 
 }  // namespace host

@@ -75,6 +75,24 @@ TEST_F(OpenFile, OneFileForOutputOnlyOnce) {
     EXPECT_FALSE(is_channel_open(5));
 }
 
+TEST_F(OpenFile, OneFileForOutputOnlyOnceUnderAnyName) {
+    // A second name of the boot file (a link to it on the host): output to it would cut the
+    // file that channel 1 reads.
+    disk->add_link("C:\\PWTEMP.BAT", "C:\\AUTOEXEC.BAT");
+    disk->add_link("C:\\GAMES\\BOOT.BAT", "C:\\AUTOEXEC.BAT");
+    open_file("I", 1, "autoexec.bat");
+    EXPECT_RAISES(error::file_already_open, open_file("O", 2, "pwtemp.bat"));
+    EXPECT_RAISES(error::file_already_open, open_file("O", 2, "games\\boot.bat"));
+    EXPECT_FALSE(is_channel_open(2));
+    EXPECT_EQ(disk->open_handles(), 1);  // only channel 1's
+    open_file("I", 3, "pwtemp.bat");     // input opens never check
+    close_all();
+    EXPECT_EQ(*disk->contents("C:\\AUTOEXEC.BAT"), "PATH C:\\\r\n");
+
+    open_file("O", 2, "pwtemp.bat");  // nothing else has the file open now
+    EXPECT_RAISES(error::file_already_open, open_file("O", 3, "autoexec.bat"));
+}
+
 TEST_F(OpenFile, NamesAreOpenedNormalized) {
     open_file("O", 1, "abcdefghi");    // nine letters: eight, a dot and the ninth
     open_file("O", 2, "readme.text");  // the extension cut to three

@@ -126,6 +126,9 @@ TEST_F(WriteFile, FailuresAtTheClose) {
          error::permission_denied},
         {"close: media not recognised", FileCall::close,
          FileFailure::interrupt(CriticalError::media_not_recognised), error::disk_media_error},
+        // What the host held back and wrote only at the close found the disk full.
+        {"close: disk full", FileCall::close, FileFailure::dos(DosError::disk_full),
+         error::disk_full},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.condition);

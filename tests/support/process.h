@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct ProcessOptions {
     std::map<std::string, std::string> settings;  // added to a clean environment
     std::string input;                            // standard input (a pipe)
     std::string working_directory;                // empty: the test's own
+    // Run in the child just before the program is started, its standard streams set.
+    std::function<void()> before_start = {};
+    // Run here once the child is started, before its standard input is written.
+    std::function<void(pid_t)> before_input = {};
 };
 
 // The path of a program built into build/bin.
@@ -58,6 +63,7 @@ inline StartedProcess start_process(const std::string& program, const ProcessOpt
             close(fd);
         if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
             _exit(126);
+        if (options.before_start) options.before_start();
         std::vector<std::string> env_text;
         for (const char* keep : {"PATH", "HOME", "LANG", "LC_ALL"})
             if (const char* v = std::getenv(keep)) env_text.push_back(std::string(keep) + "=" + v);
@@ -78,6 +84,7 @@ inline StartedProcess start_process(const std::string& program, const ProcessOpt
     close(out_pipe[1]);
     close(err_pipe[1]);
     signal(SIGPIPE, SIG_IGN);
+    if (options.before_input) options.before_input(pid);
     return StartedProcess{pid, in_pipe[1], out_pipe[0], err_pipe[0]};
 }
 

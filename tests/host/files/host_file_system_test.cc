@@ -1,36 +1,87 @@
+// The drives on real directories, every case through both ways of opening names beneath a
+// drive's directory: the kernel's (openat2) and the walk of our own.
 #include "host/files/host_file_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "host/settings.h"
+#include "tests/support/file_tree.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
+using pw::testing::FileTree;
 
-// A temporary directory that stands for drive C:, and helpers to fill and read it.
-class HostDrives : public ::testing::Test {
+constexpr uid_t other_user = 65534;  // nobody
+constexpr gid_t other_group = 65534;
+
+const char* method_name(BeneathMethod method) {
+    return method == BeneathMethod::kernel ? "kernel" : "walk";
+}
+
+// The whole file, or the failure of opening it.
+struct Read {
+    FileFailure failure;
+    std::string bytes;
+    friend bool operator==(const Read&, const Read&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Read& read) {
+    return out << "failure " << static_cast<int>(read.failure.error) << "/"
+               << static_cast<int>(read.failure.critical) << ", bytes '" << read.bytes << "'";
+}
+
+// A temporary directory with drive C: in it, at root/c, and a directory beside the drive,
+// root/outside, that no name on the drive may reach.
+class HostDrives : public ::testing::TestWithParam<BeneathMethod> {
   protected:
     HostDrives() {
         char pattern[] = "/tmp/pw_drive_XXXXXX";
-        root = ::mkdtemp(pattern);
+        base = ::mkdtemp(pattern);
+        root = base + "/c";
+        fs::create_directories(root);
+        fs::create_directories(base + "/outside");
     }
-    ~HostDrives() override { fs::remove_all(root); }
+    ~HostDrives() override { fs::remove_all(base); }
+
+    void SetUp() override {
+        if (GetParam() == BeneathMethod::kernel && !kernel_has_openat2())
+            GTEST_SKIP() << "this kernel has no openat2 (Linux 5.6 and later)";
+    }
+    bool kernel_has_openat2() {
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool has = probe_beneath_method(fd) == BeneathMethod::kernel;
+        ::close(fd);
+        return has;
+    }
 
     void put(const std::string& relative, const std::string& bytes) {
         fs::create_directories((fs::path(root) / relative).parent_path());
         std::ofstream(root + "/" + relative, std::ios::binary) << bytes;
+    }
+    void put_outside(const std::string& relative, const std::string& bytes) {
+        fs::create_directories((fs::path(base) / "outside" / relative).parent_path());
+        std::ofstream(base + "/outside/" + relative, std::ios::binary) << bytes;
+    }
+    void link(const std::string& target, const std::string& relative) {
+        fs::create_directories((fs::path(root) / relative).parent_path());
+        fs::create_symlink(target, root + "/" + relative);
     }
     std::string get(const std::string& relative) {
         std::ifstream in(root + "/" + relative, std::ios::binary);
@@ -46,68 +97,106 @@ class HostDrives : public ::testing::Test {
                 if (it == settings.end()) return std::nullopt;
                 return it->second;
             },
-            root);
+            root, GetParam());
     }
-    std::string read_all(HostFileSystem& files, const std::string& dos_name) {
+    static Read read_all(HostFileSystem& files, const std::string& dos_name) {
         auto opened = files.open(dos_name, OpenAccess::read_only);
-        EXPECT_TRUE(opened.ok());
+        if (!opened.ok()) return {opened.failure, ""};
+        Read read;
         char buffer[512];
-        auto got = files.read(opened.value, buffer, sizeof buffer);
+        for (;;) {
+            auto got = files.read(opened.value, buffer, sizeof buffer);
+            if (!got.ok() || got.value == 0) break;
+            read.bytes.append(buffer, got.value);
+        }
         files.close(opened.value);
-        return std::string(buffer, got.value);
+        return read;
     }
+    static FileFailure open_for_writing(HostFileSystem& files, const std::string& dos_name) {
+        auto opened = files.open(dos_name, OpenAccess::write_only);
+        if (opened.ok()) files.close(opened.value);
+        return opened.failure;
+    }
+    static FileFailure create(HostFileSystem& files, const std::string& dos_name) {
+        auto created = files.create(dos_name);
+        if (created.ok()) files.close(created.value);
+        return created.failure;
+    }
+    FileTree outside_tree() const { return FileTree(base + "/outside"); }
 
-    std::string root;
+    std::string base, root;
 };
 
-TEST_F(HostDrives, LookUpWithoutRegardToCase) {
+INSTANTIATE_TEST_SUITE_P(BothWays, HostDrives,
+                         ::testing::Values(BeneathMethod::kernel, BeneathMethod::walk),
+                         [](const auto& info) { return method_name(info.param); });
+
+constexpr FileFailure no_file = FileFailure::dos(DosError::file_not_found);
+constexpr FileFailure no_path = FileFailure::dos(DosError::path_not_found);
+constexpr FileFailure denied = FileFailure::dos(DosError::access_denied);
+
+TEST_P(HostDrives, TheMethodIsTheOneAskedFor) {
+    EXPECT_EQ(drives()->method(), GetParam());
+}
+
+TEST_P(HostDrives, LookUpWithoutRegardToCase) {
     put("autoexec.bat", "lower");
     put("Games/Pw.Txt", "mixed");
     auto files = drives();
-    EXPECT_EQ(read_all(*files, "C:\\AUTOEXEC.BAT"), "lower");
-    EXPECT_EQ(read_all(*files, "C:/GAMES/PW.TXT"), "mixed");
-    EXPECT_EQ(files->resolve("C:\\GAMES\\PW.TXT").path, root + "/Games/Pw.Txt");
+    EXPECT_EQ(read_all(*files, "C:\\AUTOEXEC.BAT").bytes, "lower");
+    EXPECT_EQ(read_all(*files, "C:/GAMES/PW.TXT").bytes, "mixed");
+    EXPECT_EQ(read_all(*files, "C:\\games\\pw.txt").bytes, "mixed");
 }
 
-TEST_F(HostDrives, ExactMatchFirstThenFirstInByteOrder) {
+TEST_P(HostDrives, ExactMatchFirstThenFirstInByteOrder) {
     put("abc", "1");
     put("aBc", "2");
     put("Abc", "3");
     auto files = drives();
-    EXPECT_EQ(files->resolve("C:\\aBc").path, root + "/aBc");  // exact
-    EXPECT_EQ(files->resolve("C:\\ABC").path, root + "/Abc");  // "Abc" < "aBc" < "abc"
+    EXPECT_EQ(read_all(*files, "C:\\aBc").bytes, "2");  // exact
+    EXPECT_EQ(read_all(*files, "C:\\ABC").bytes, "3");  // "Abc" < "aBc" < "abc"
     put("ABC", "4");
-    EXPECT_EQ(files->resolve("C:\\ABC").path, root + "/ABC");
+    EXPECT_EQ(read_all(*files, "C:\\ABC").bytes, "4");
 }
 
-TEST_F(HostDrives, CreatedFilesGetTheirDosName) {
+TEST_P(HostDrives, CreatedFilesGetTheirDosName) {
     auto files = drives();
-    auto created = files->create("C:\\PWTEMP.BAT");
-    ASSERT_TRUE(created.ok());
-    files->close(created.value);
+    EXPECT_TRUE(create(*files, "C:\\PWTEMP.BAT").ok());
     EXPECT_TRUE(fs::exists(root + "/PWTEMP.BAT"));
 
     put("old.bat", "old contents");  // created again under any case: the same file, emptied
-    created = files->create("C:\\OLD.BAT");
-    files->close(created.value);
+    EXPECT_TRUE(create(*files, "C:\\OLD.BAT").ok());
     EXPECT_FALSE(fs::exists(root + "/OLD.BAT"));
     EXPECT_EQ(get("old.bat"), "");
 }
 
-TEST_F(HostDrives, Cp437NamesBecomeUtf8) {
+TEST_P(HostDrives, CreatedFilesAreTheirOwnersAloneWhateverTheUmask) {
+    mode_t previous = ::umask(0);
+    auto files = drives();
+    EXPECT_TRUE(create(*files, "C:\\OPEN.BAT").ok());
+    ::umask(077);  // the umask still takes away what it takes
+    EXPECT_TRUE(create(*files, "C:\\CLOSED.BAT").ok());
+    ::umask(previous);
+    EXPECT_EQ(fs::status(root + "/OPEN.BAT").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);  // 0644
+    EXPECT_EQ(fs::status(root + "/CLOSED.BAT").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);  // 0600
+}
+
+TEST_P(HostDrives, Cp437NamesBecomeUtf8) {
     EXPECT_EQ(host_component_name("\x84.TXT"), "\xC3\xA4.TXT");  // 84h: a with diaeresis
     EXPECT_EQ(host_component_name("\xE1\x7F"), "\xC3\x9F\x7F");  // E1h: sharp s; 7Fh stays
     auto files = drives();
-    auto created = files->create(
-        "C:\\\x8E"
-        "BER.TXT");  // 8Eh: A with diaeresis
-    ASSERT_TRUE(created.ok());
-    files->close(created.value);
+    EXPECT_TRUE(create(*files,
+                       "C:\\\x8E"
+                       "BER.TXT")
+                    .ok());  // 8Eh: A with diaeresis
     EXPECT_TRUE(fs::exists(root + "/\xC3\x84"
                                   "BER.TXT"));
 }
 
-TEST_F(HostDrives, ContentsUntranslated) {
+TEST_P(HostDrives, ContentsUntranslated) {
     const std::string bytes("A\r\nB\n\x1A\0\xFF", 8);
     auto files = drives();
     auto created = files->create("C:\\BYTES.BIN");
@@ -115,14 +204,15 @@ TEST_F(HostDrives, ContentsUntranslated) {
     EXPECT_EQ(written.value, bytes.size());
     files->close(created.value);
     EXPECT_EQ(get("BYTES.BIN"), bytes);
-    EXPECT_EQ(read_all(*files, "C:\\BYTES.BIN"), bytes);
+    EXPECT_EQ(read_all(*files, "C:\\BYTES.BIN").bytes, bytes);
 }
 
-TEST_F(HostDrives, TruncateCutsAtTheCurrentPosition) {
+TEST_P(HostDrives, TruncateCutsAtTheCurrentPosition) {
     put("OUT.TXT", "old contents");
     auto files = drives();
     auto opened = files->open("C:\\OUT.TXT", OpenAccess::write_only);
     ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(get("OUT.TXT"), "old contents");  // opening for writing changes nothing
     EXPECT_TRUE(files->truncate(opened.value).ok());
     EXPECT_EQ(get("OUT.TXT"), "");
     files->write(opened.value, "new");
@@ -130,7 +220,7 @@ TEST_F(HostDrives, TruncateCutsAtTheCurrentPosition) {
     EXPECT_EQ(get("OUT.TXT"), "new");
 }
 
-TEST_F(HostDrives, ConditionsOfTheNames) {
+TEST_P(HostDrives, ConditionsOfTheNames) {
     put("file.txt", "x");
     fs::create_directories(root + "/dir");
     char missing_drive[] = "/tmp/pw_missing_XXXXXX";
@@ -142,53 +232,266 @@ TEST_F(HostDrives, ConditionsOfTheNames) {
         FileFailure failure;
     };
     const Row rows[] = {
-        {"C:\\NOFILE.TXT", FileFailure::dos(DosError::file_not_found)},
-        {"C:\\NODIR\\FILE.TXT", FileFailure::dos(DosError::path_not_found)},
-        {"C:\\FILE.TXT\\X", FileFailure::dos(DosError::path_not_found)},   // ENOTDIR
-        {"C:\\DIR", FileFailure::dos(DosError::access_denied)},            // a directory
-        {"C:\\..\\FILE.TXT", FileFailure::dos(DosError::path_not_found)},  // never above C:
-        {"Q:\\FILE.TXT", FileFailure::dos(DosError::path_not_found)},      // no drive Q:
+        {"C:\\NOFILE.TXT", no_file},
+        {"C:\\NODIR\\FILE.TXT", no_path},
+        {"C:\\FILE.TXT\\X", no_path},   // ENOTDIR
+        {"C:\\DIR", denied},            // a directory
+        {"C:\\", denied},               // the root
+        {"C:\\..\\FILE.TXT", no_path},  // never above C:
+        {"Q:\\FILE.TXT", no_path},      // no drive Q:
         {"A:\\FILE.TXT", FileFailure::interrupt(CriticalError::drive_not_ready)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        auto opened = files->open(row.name, OpenAccess::read_only);
-        EXPECT_EQ(opened.failure, row.failure);
-        if (opened.ok()) files->close(opened.value);
+        EXPECT_EQ(read_all(*files, row.name).failure, row.failure);
     }
-    EXPECT_EQ(files->create("A:\\NEW.TXT").failure,
+    EXPECT_EQ(create(*files, "A:\\NEW.TXT"),
               FileFailure::interrupt(CriticalError::drive_not_ready));
 }
 
-TEST_F(HostDrives, NameEndsAtItsFirstNul) {
+TEST_P(HostDrives, ADriveWhoseDirectoryComesLaterIsReadyThen) {
+    char pattern[] = "/tmp/pw_later_XXXXXX";
+    std::string later = ::mkdtemp(pattern);
+    fs::remove(later);
+    auto files = drives({{"PW_DRIVE_A", later}});
+    EXPECT_EQ(read_all(*files, "A:\\F.TXT").failure,
+              FileFailure::interrupt(CriticalError::drive_not_ready));
+    fs::create_directories(later);  // a disk put into the drive
+    std::ofstream(later + "/F.TXT") << "disk";
+    EXPECT_EQ(read_all(*files, "A:\\F.TXT").bytes, "disk");
+    fs::remove_all(later);
+}
+
+TEST_P(HostDrives, NameEndsAtItsFirstNul) {
     // As DOS reads a name. The host cuts a path at a NUL as well: were the name checked
     // whole, ".." and a NUL would pass as a name and reach the directory above C:'s.
     using namespace std::string_literals;
     put("file.txt", "x");
+    put_outside("X", "outside");
     auto files = drives();
-    EXPECT_EQ(files->resolve("C:\\..\0\\X"s).failure, FileFailure::dos(DosError::path_not_found));
-    EXPECT_EQ(files->resolve("C:\\FILE.TXT\0JUNK"s).path, root + "/file.txt");
+    EXPECT_EQ(read_all(*files, "C:\\..\0\\X"s).failure, no_path);
+    EXPECT_EQ(read_all(*files, "C:\\FILE.TXT\0JUNK"s).bytes, "x");
 }
 
-TEST_F(HostDrives, ReadOnlyFileRefusesWriting) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes to read-only files";
-    put("locked.bat", "x");
-    fs::permissions(root + "/locked.bat", fs::perms::owner_read);
+// --- Links: a link works as what it points to while it stays on the drive -------------
+
+struct LinkRow {
+    const char* name;
+    Read read;                   // opening for reading
+    FileFailure open_for_write;  // opening for writing (an existing file)
+    FileFailure create;          // 3Ch
+};
+
+TEST_P(HostDrives, LinksStayOnTheDrive) {
+    put("AUTOEXEC.BAT", "boot");
+    put("SUB/INNER.TXT", "inner");
+    put_outside("VICTIM.TXT", "victim");
+    put_outside("DOSDIR/AUTOEXEC.BAT", "outside boot");
+    const std::string victim = base + "/outside/VICTIM.TXT";
+    link("AUTOEXEC.BAT", "IN.TXT");
+    link("../AUTOEXEC.BAT", "SUB/UP.TXT");
+    link("SUB/GOOD2", "GOOD1");
+    link("INNER.TXT", "SUB/GOOD2");  // relative to SUB
+    link("../outside/VICTIM.TXT", "OUT.TXT");
+    link(victim, "ABS.TXT");
+    link(root + "/AUTOEXEC.BAT", "ABSIN.TXT");  // absolute, though to the drive: outside
+    link("CHAIN2", "CHAIN1");
+    link("SUB/../../outside/VICTIM.TXT", "CHAIN2");
+    link("NOWHERE.TXT", "DANGLE.TXT");
+    link("../outside/NEW.TXT", "DANGOUT.TXT");
+    link("LOOP2", "LOOP1");
+    link("LOOP1", "LOOP2");
+    link("../outside/DOSDIR", "DOS");
+    link("SUB", "DOSIN");
+    link("SUB/../../outside", "DEEP");
+    link("/dev/null", "DEVLINK");
+    FileTree outside_before = outside_tree();
+
     auto files = drives();
-    EXPECT_EQ(files->open("C:\\LOCKED.BAT", OpenAccess::write_only).failure,
-              FileFailure::dos(DosError::access_denied));
+    const LinkRow rows[] = {
+        {"C:\\IN.TXT", {{}, "boot"}, {}, {}},
+        {"C:\\SUB\\UP.TXT", {{}, "boot"}, {}, {}},
+        {"C:\\GOOD1", {{}, "inner"}, {}, {}},
+        {"C:\\DOSIN\\INNER.TXT", {{}, "inner"}, {}, {}},
+        {"C:\\OUT.TXT", {no_file, ""}, denied, denied},
+        {"C:\\ABS.TXT", {no_file, ""}, denied, denied},
+        {"C:\\ABSIN.TXT", {no_file, ""}, denied, denied},
+        {"C:\\CHAIN1", {no_file, ""}, denied, denied},
+        {"C:\\LOOP1", {no_file, ""}, denied, denied},
+        {"C:\\DANGOUT.TXT", {no_file, ""}, denied, denied},
+        {"C:\\DEVLINK", {no_file, ""}, denied, denied},
+        {"C:\\DOS\\AUTOEXEC.BAT", {no_path, ""}, denied, denied},
+        {"C:\\DEEP\\VICTIM.TXT", {no_path, ""}, denied, denied},
+        {"C:\\DOS\\NEW.TXT", {no_path, ""}, denied, denied},
+        // A link to nothing on the drive: a file that does not exist, made where it points.
+        {"C:\\DANGLE.TXT", {no_file, ""}, no_file, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(read_all(*files, row.name), row.read);
+        EXPECT_EQ(open_for_writing(*files, row.name), row.open_for_write);
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        put("AUTOEXEC.BAT", "boot");
+        put("SUB/INNER.TXT", "inner");
+        EXPECT_EQ(create(*files, row.name), row.create);
+    }
+    EXPECT_TRUE(fs::exists(root + "/NOWHERE.TXT"));
+    EXPECT_EQ(outside_tree(), outside_before);
 }
 
-TEST_F(HostDrives, FullDiskIsAShortWrite) {
-    fs::create_symlink("/dev/full", root + "/FULL");
+TEST_P(HostDrives, TwoNamesOfOneFileHaveOneIdentity) {
+    put("AUTOEXEC.BAT", "boot");
+    put("OTHER.BAT", "boot");
+    link("AUTOEXEC.BAT", "IN.TXT");
     auto files = drives();
-    auto opened = files->open("C:\\FULL", OpenAccess::write_only);
-    ASSERT_TRUE(opened.ok());
-    auto written = files->write(opened.value, "abc");
-    EXPECT_TRUE(written.ok());
-    EXPECT_EQ(written.value, 0u);  // fewer bytes than asked
-    EXPECT_TRUE(files->device_info(opened.value).value.character_device);
-    files->close(opened.value);
+    auto identity = [&](const char* name) {
+        auto opened = files->open(name, OpenAccess::read_only);
+        EXPECT_TRUE(opened.ok()) << name;
+        auto info = files->device_info(opened.value);
+        files->close(opened.value);
+        EXPECT_FALSE(info.value.character_device);
+        return info.value.file;
+    };
+    EXPECT_EQ(identity("C:\\IN.TXT"), identity("C:\\AUTOEXEC.BAT"));
+    EXPECT_NE(identity("C:\\OTHER.BAT"), identity("C:\\AUTOEXEC.BAT"));
+}
+
+TEST_P(HostDrives, TheDrivesOwnDirectoryIsFollowedOnceAtStart) {
+    put("AUTOEXEC.BAT", "first");
+    fs::create_directories(base + "/second");
+    std::ofstream(base + "/second/AUTOEXEC.BAT") << "second";
+    const std::string mount = base + "/mount";
+    fs::create_symlink(root, mount);  // PW_DRIVE_D=/mnt/dos where /mnt/dos is a link
+    auto files = drives({{"PW_DRIVE_D", mount}});
+    EXPECT_EQ(read_all(*files, "D:\\AUTOEXEC.BAT").bytes, "first");
+    fs::remove(mount);
+    fs::create_symlink(base + "/second", mount);
+    EXPECT_EQ(read_all(*files, "D:\\AUTOEXEC.BAT").bytes, "first");
+}
+
+// --- Special files: only regular files and directories are a drive's ----------------------
+
+TEST_P(HostDrives, FifosSocketsAndDevicesAreRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((root + "/FIFO").c_str(), 0644), 0);
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/SOCKET", root.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    bool has_device =
+        ::geteuid() == 0 && ::mknod((root + "/DEVICE").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    link("FIFO", "FIFOLINK");
+    auto files = drives();
+    for (const char* name : {"C:\\FIFO", "C:\\SOCKET", "C:\\DEVICE", "C:\\FIFOLINK"}) {
+        if (std::string(name) == "C:\\DEVICE" && !has_device) continue;  // mknod needs root
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read_all(*files, name).failure, denied);
+        EXPECT_EQ(open_for_writing(*files, name), denied);
+        EXPECT_EQ(create(*files, name), denied);
+    }
+    ::close(listener);
+}
+
+// --- Output: the file written is the program's own -----------------------------------------
+
+// Runs `check` in a child process as the user nobody, and gives whether it held.
+bool holds_as_other_user(const std::function<bool()>& check) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(other_group) != 0 || ::setuid(other_user) != 0) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_P(HostDrives, AFileWithoutItsOwnersWriteBitIsReadOnlyForEveryone) {
+    // The DOS read-only attribute as a FAT mount shows it: the superuser, who may write to any
+    // file, is refused as well.
+    put("LOCKED.BAT", "x");
+    fs::permissions(root + "/LOCKED.BAT",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto files = drives();
+    EXPECT_EQ(open_for_writing(*files, "C:\\LOCKED.BAT"), denied);
+    EXPECT_EQ(create(*files, "C:\\LOCKED.BAT"), denied);
+    EXPECT_EQ(get("LOCKED.BAT"), "x");
+    if (::geteuid() == 0) {  // and as an ordinary user, whom the host refuses itself
+        fs::permissions(base, fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(root, fs::perms::others_exec | fs::perms::others_read,
+                        fs::perm_options::add);
+        EXPECT_TRUE(holds_as_other_user(
+            [&] { return open_for_writing(*files, "C:\\LOCKED.BAT") == denied; }));
+    }
+}
+
+struct OwnRow {
+    const char* name;
+    std::function<void(const std::string& file, const std::string& directory)> arrange;
+    FileFailure outcome;
+    bool needs_root;
+};
+
+TEST_P(HostDrives, OutputGoesOnlyToAFileOfTheProgramsOwn) {
+    auto chown = [](const std::string& path, uid_t user) {
+        ASSERT_EQ(::chown(path.c_str(), user, user), 0);
+    };
+    auto sticky_shared = [](const std::string& directory) {
+        fs::permissions(directory, fs::perms::all | fs::perms::sticky_bit);  // 1777, as /tmp
+    };
+    const OwnRow rows[] = {
+        {"an ordinary file", [](auto&, auto&) {}, {}, false},
+        {"a second hard link",
+         [](const std::string& file, const std::string& directory) {
+             fs::create_hard_link(file, directory + "/SECOND.BAT");
+         },
+         denied, false},
+        {"the user's own in a shared sticky directory",
+         [&](auto&, const std::string& directory) { sticky_shared(directory); },
+         {},
+         false},
+        {"another's in a shared sticky directory",
+         [&](const std::string& file, const std::string& directory) {
+             sticky_shared(directory);
+             chown(file, other_user);
+         },
+         denied, true},
+        {"the directory owner's in a shared sticky directory",
+         [&](const std::string& file, const std::string& directory) {
+             sticky_shared(directory);
+             chown(file, other_user);
+             chown(directory, other_user);
+         },
+         {},
+         true},
+        {"another's in a sticky directory only its owner writes to",
+         [&](const std::string& file, const std::string& directory) {
+             fs::permissions(directory, fs::perms::owner_all | fs::perms::sticky_bit);
+             chown(file, other_user);
+         },
+         {},
+         true},
+        {"another's in an ordinary directory",
+         [&](const std::string& file, auto&) { chown(file, other_user); },
+         {},
+         true},
+    };
+    for (const auto& row : rows) {
+        if (row.needs_root && ::geteuid() != 0) continue;  // chown needs the superuser
+        SCOPED_TRACE(row.name);
+        const std::string directory = root + "/SHARED";
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        const std::string file = directory + "/PWTEMP.BAT";
+        std::ofstream(file) << "planted";
+        row.arrange(file, directory);
+        auto files = drives();
+        EXPECT_EQ(open_for_writing(*files, "C:\\SHARED\\PWTEMP.BAT"), row.outcome);
+        EXPECT_EQ(create(*files, "C:\\SHARED\\PWTEMP.BAT"), row.outcome);
+        EXPECT_EQ(get("SHARED/PWTEMP.BAT"), row.outcome.ok() ? "" : "planted");
+    }
 }
 
 TEST(ErrnoConditions, OneRowEach) {
@@ -218,7 +521,7 @@ TEST(ErrnoConditions, OneRowEach) {
     }
 }
 
-TEST_F(HostDrives, CurrentDriveAndDirectory) {
+TEST_P(HostDrives, CurrentDriveAndDirectory) {
     fs::create_directories(root + "/d/games");
     auto files = drives({{"PW_DRIVE_D", root + "/d"}, {"PW_CWD", "d:\\games"}});
     EXPECT_EQ(files->current_drive(), 'D');
@@ -231,9 +534,11 @@ TEST_F(HostDrives, CurrentDriveAndDirectory) {
     EXPECT_EQ(defaults->current_directory('C').value, "");
 }
 
-TEST_F(HostDrives, UnusableCurrentDirectoryNamesTheSetting) {
+TEST_P(HostDrives, UnusableCurrentDirectoryNamesTheSetting) {
     put("file.txt", "x");
     fs::create_directories(root + "/longdirectory");
+    fs::create_directories(base + "/outside/games");
+    link("../outside/games", "GAMES");  // a directory, but off the drive
     std::string gone = root + "/gone";
     for (std::map<std::string, std::string> settings :
          std::initializer_list<std::map<std::string, std::string>>{
@@ -244,6 +549,7 @@ TEST_F(HostDrives, UnusableCurrentDirectoryNamesTheSetting) {
              {{"PW_CWD", "E:\\"}},
              {{"PW_CWD", "C:\\LONGDIRECTORY"}},  // no 8.3 name
              {{"PW_CWD", "C:\\..\\"}},
+             {{"PW_CWD", "C:\\GAMES"}},
              {{"PW_DRIVE_C", gone}},  // C:\ by default, on a drive with no directory
          }) {
         SCOPED_TRACE(settings.begin()->second);

@@ -1,0 +1,109 @@
+#include "host/system_calls.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace host::sys {
+
+namespace {
+// Makes the call until it ends otherwise than by an interrupting signal.
+template <typename Call>
+auto again_while_interrupted(Call call) {
+    for (;;) {
+        auto result = call();
+        if (result != -1 || errno != EINTR) return result;
+    }
+}
+}  // namespace
+
+int open(const char* path, int flags, mode_t mode) {
+    return again_while_interrupted([&] { return ::open(path, flags, mode); });
+}
+
+int openat(int directory, const char* path, int flags, mode_t mode) {
+    return again_while_interrupted([&] { return ::openat(directory, path, flags, mode); });
+}
+
+int openat2(int directory, const char* path, const open_how& how) {
+    return again_while_interrupted([&] {
+        return static_cast<int>(::syscall(SYS_openat2, directory, path, &how, sizeof how));
+    });
+}
+
+ssize_t read(int fd, void* buffer, std::size_t size) {
+    return again_while_interrupted([&] { return ::read(fd, buffer, size); });
+}
+
+ssize_t write(int fd, const void* bytes, std::size_t size) {
+    return again_while_interrupted([&] { return ::write(fd, bytes, size); });
+}
+
+ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset) {
+    return again_while_interrupted([&] { return ::pread(fd, buffer, size, offset); });
+}
+
+ssize_t pwrite(int fd, const void* bytes, std::size_t size, off_t offset) {
+    return again_while_interrupted([&] { return ::pwrite(fd, bytes, size, offset); });
+}
+
+int poll(pollfd* fds, nfds_t count, int timeout_ms) {
+    if (timeout_ms < 0) return again_while_interrupted([&] { return ::poll(fds, count, -1); });
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    int left = timeout_ms;
+    for (;;) {
+        int ready = ::poll(fds, count, left);
+        if (ready != -1 || errno != EINTR) return ready;
+        auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
+        left = remaining > 0 ? static_cast<int>(remaining) : 0;
+    }
+}
+
+int ftruncate(int fd, off_t length) {
+    return again_while_interrupted([&] { return ::ftruncate(fd, length); });
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+    return again_while_interrupted([&] { return ::lseek(fd, offset, whence); });
+}
+
+int fstat(int fd, struct stat* info) {
+    return again_while_interrupted([&] { return ::fstat(fd, info); });
+}
+
+int fstatat(int directory, const char* path, struct stat* info, int flags) {
+    return again_while_interrupted([&] { return ::fstatat(directory, path, info, flags); });
+}
+
+ssize_t readlinkat(int directory, const char* path, char* buffer, std::size_t size) {
+    return again_while_interrupted([&] { return ::readlinkat(directory, path, buffer, size); });
+}
+
+ssize_t getdents64(int fd, void* buffer, std::size_t size) {
+    return again_while_interrupted([&] { return ::getdents64(fd, buffer, size); });
+}
+
+int close(int fd) {
+    if (::close(fd) == 0 || errno == EINTR) return 0;
+    return -1;
+}
+
+}  // namespace host::sys
+
+namespace host {
+
+std::size_t write_all(int fd, const char* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = sys::write(fd, bytes + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace host

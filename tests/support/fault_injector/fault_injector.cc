@@ -1,0 +1,283 @@
+// A fault injector for the end-to-end tests, preloaded into a program (LD_PRELOAD): it counts
+// the program's calls of the C library's system call functions, kind by kind, and makes the
+// N-th call of one kind fail as the test asks, set by the environment:
+//   PW_FAULT_CALL    the kind: open, openat, openat2, read, write, pread, pwrite, close,
+//                    ftruncate, lseek, fstat, fstatat, readlinkat, getdents, poll
+//   PW_FAULT_AT      N, counted from 1
+//   PW_FAULT_ERRNO   the errno the call fails with (a number)
+//   PW_FAULT_SHORT   1: a read or write moves half the bytes asked instead (at least one)
+//   PW_FAULT_STICKY  1: every later call of the kind fails as well, but for those on a name
+//                    that holds PW_FAULT_SPARE (the test's screen dump, say)
+//   PW_FAULT_TRACE   a file that gets one line a call: kind, index and what it was called on
+// A failing close closes the descriptor all the same, as Linux does; any other failing call
+// does nothing. The injector's own calls go straight to the C library.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum Kind {
+    open_call,
+    openat_call,
+    openat2_call,
+    read_call,
+    write_call,
+    pread_call,
+    pwrite_call,
+    close_call,
+    ftruncate_call,
+    lseek_call,
+    fstat_call,
+    fstatat_call,
+    readlinkat_call,
+    getdents_call,
+    poll_call,
+    kind_count,
+};
+
+constexpr const char* kind_names[kind_count] = {
+    "open",      "openat", "openat2", "read",    "write",      "pread",    "pwrite", "close",
+    "ftruncate", "lseek",  "fstat",   "fstatat", "readlinkat", "getdents", "poll",
+};
+
+constexpr int tracked_descriptors = 1024;
+constexpr std::size_t name_length = 48;
+
+// The C library's function of that name, the one the program would have called.
+template <typename Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+using OpenAt = int (*)(int, const char*, int, ...);
+using Write = ssize_t (*)(int, const void*, std::size_t);
+
+struct Plan {
+    int kind = -1;
+    long at = 0;
+    int error = 0;
+    bool short_transfer = false;
+    bool sticky = false;
+    const char* spare = nullptr;
+    int trace = -1;
+    long counts[kind_count] = {};
+    // What each descriptor was opened on, for the trace.
+    char names[tracked_descriptors][name_length] = {};
+
+    Plan() {
+        const char* call = std::getenv("PW_FAULT_CALL");
+        for (int k = 0; call && k < kind_count; ++k)
+            if (std::strcmp(call, kind_names[k]) == 0) kind = k;
+        if (const char* at_text = std::getenv("PW_FAULT_AT")) at = std::atol(at_text);
+        if (const char* error_text = std::getenv("PW_FAULT_ERRNO")) error = std::atoi(error_text);
+        short_transfer = std::getenv("PW_FAULT_SHORT") != nullptr;
+        sticky = std::getenv("PW_FAULT_STICKY") != nullptr;
+        spare = std::getenv("PW_FAULT_SPARE");
+        std::snprintf(names[STDIN_FILENO], name_length, "standard input");
+        std::snprintf(names[STDOUT_FILENO], name_length, "standard output");
+        std::snprintf(names[STDERR_FILENO], name_length, "standard error");
+        if (const char* path = std::getenv("PW_FAULT_TRACE"))
+            trace = next<OpenAt>("openat")(AT_FDCWD, path,
+                                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    }
+};
+
+// Made when the library is loaded, before the program starts.
+Plan g_plan;
+
+Plan& plan() {
+    return g_plan;
+}
+
+const char* name_of(int fd) {
+    if (fd < 0 || fd >= tracked_descriptors || plan().names[fd][0] == '\0') return "?";
+    return plan().names[fd];
+}
+
+void note_opened(int fd, const char* path, int flags) {
+    if (fd < 0 || fd >= tracked_descriptors) return;
+    const char* base = std::strrchr(path, '/');
+    std::snprintf(plan().names[fd], name_length, "%s%s", base && base[1] ? base + 1 : path,
+                  (flags & O_CREAT) != 0 ? "(created)" : "");
+}
+
+enum class Fault { none, error, short_transfer };
+
+// Counts the call and traces it; gives the fault it meets.
+Fault meet(Kind kind, const char* on) {
+    static const auto real_write = next<Write>("write");
+    Plan& p = plan();
+    long index = ++p.counts[kind];
+    if (p.trace >= 0) {
+        int saved = errno;
+        char line[160];
+        const char* base = std::strrchr(on, '/');
+        const char* shown = base && base[1] ? base + 1 : on;
+        int length =
+            std::snprintf(line, sizeof line, "%s %ld %s\n", kind_names[kind], index, shown);
+        if (length > 0 && static_cast<std::size_t>(length) < sizeof line)
+            real_write(p.trace, line, static_cast<std::size_t>(length));
+        errno = saved;
+    }
+    if (kind != p.kind || index < p.at || (index > p.at && !p.sticky)) return Fault::none;
+    if (index > p.at && p.spare && std::strstr(on, p.spare)) return Fault::none;
+    if (p.short_transfer) return Fault::short_transfer;
+    errno = p.error;
+    return Fault::error;
+}
+
+Fault meet_fd(Kind kind, int fd) {
+    char on[name_length + 16];
+    std::snprintf(on, sizeof on, "%d %s", fd, name_of(fd));
+    return meet(kind, on);
+}
+
+std::size_t shortened(std::size_t size) {
+    return size > 1 ? size / 2 : size;
+}
+
+mode_t mode_argument(int flags, va_list arguments) {
+    bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    return creates ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    if (meet(open_call, path) == Fault::error) return -1;
+    int fd = real(path, flags, mode);
+    note_opened(fd, path, flags);
+    return fd;
+}
+
+int openat(int directory, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    static const auto real = next<OpenAt>("openat");
+    if (meet(openat_call, path) == Fault::error) return -1;
+    int fd = real(directory, path, flags, mode);
+    note_opened(fd, path, flags);
+    return fd;
+}
+
+long syscall(long number, ...) {
+    va_list arguments;
+    va_start(arguments, number);
+    long a[6];
+    for (long& argument : a) argument = va_arg(arguments, long);
+    va_end(arguments);
+    static const auto real = next<long (*)(long, ...)>("syscall");
+    if (number != SYS_openat2) return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+    const char* path = nullptr;  // openat2's second argument
+    std::memcpy(&path, &a[1], sizeof path);
+    if (meet(openat2_call, path) == Fault::error) return -1;
+    long fd = real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+    note_opened(static_cast<int>(fd), path, 0);
+    return fd;
+}
+
+ssize_t read(int fd, void* buffer, std::size_t size) {
+    static const auto real = next<ssize_t (*)(int, void*, std::size_t)>("read");
+    Fault fault = meet_fd(read_call, fd);
+    if (fault == Fault::error) return -1;
+    if (fault == Fault::short_transfer) size = shortened(size);
+    return real(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* bytes, std::size_t size) {
+    static const auto real = next<Write>("write");
+    Fault fault = meet_fd(write_call, fd);
+    if (fault == Fault::error) return -1;
+    if (fault == Fault::short_transfer) size = shortened(size);
+    return real(fd, bytes, size);
+}
+
+ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset) {
+    static const auto real = next<ssize_t (*)(int, void*, std::size_t, off_t)>("pread");
+    Fault fault = meet_fd(pread_call, fd);
+    if (fault == Fault::error) return -1;
+    if (fault == Fault::short_transfer) size = shortened(size);
+    return real(fd, buffer, size, offset);
+}
+
+ssize_t pwrite(int fd, const void* bytes, std::size_t size, off_t offset) {
+    static const auto real = next<ssize_t (*)(int, const void*, std::size_t, off_t)>("pwrite");
+    Fault fault = meet_fd(pwrite_call, fd);
+    if (fault == Fault::error) return -1;
+    if (fault == Fault::short_transfer) size = shortened(size);
+    return real(fd, bytes, size, offset);
+}
+
+int close(int fd) {
+    static const auto real = next<int (*)(int)>("close");
+    Fault fault = meet_fd(close_call, fd);
+    int saved = errno;
+    int result = real(fd);
+    if (fd >= 0 && fd < tracked_descriptors) plan().names[fd][0] = '\0';
+    if (fault != Fault::error) return result;
+    errno = saved;
+    return -1;
+}
+
+int ftruncate(int fd, off_t length) {
+    static const auto real = next<int (*)(int, off_t)>("ftruncate");
+    if (meet_fd(ftruncate_call, fd) == Fault::error) return -1;
+    return real(fd, length);
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+    static const auto real = next<off_t (*)(int, off_t, int)>("lseek");
+    if (meet_fd(lseek_call, fd) == Fault::error) return -1;
+    return real(fd, offset, whence);
+}
+
+int fstat(int fd, struct stat* info) {
+    static const auto real = next<int (*)(int, struct stat*)>("fstat");
+    if (meet_fd(fstat_call, fd) == Fault::error) return -1;
+    return real(fd, info);
+}
+
+int fstatat(int directory, const char* path, struct stat* info, int flags) {
+    static const auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    if (meet(fstatat_call, path) == Fault::error) return -1;
+    return real(directory, path, info, flags);
+}
+
+ssize_t readlinkat(int directory, const char* path, char* buffer, std::size_t size) {
+    static const auto real = next<ssize_t (*)(int, const char*, char*, std::size_t)>("readlinkat");
+    if (meet(readlinkat_call, path) == Fault::error) return -1;
+    return real(directory, path, buffer, size);
+}
+
+ssize_t getdents64(int fd, void* buffer, std::size_t size) {
+    static const auto real = next<ssize_t (*)(int, void*, std::size_t)>("getdents64");
+    if (meet_fd(getdents_call, fd) == Fault::error) return -1;
+    return real(fd, buffer, size);
+}
+
+int poll(pollfd* fds, nfds_t count, int timeout_ms) {
+    static const auto real = next<int (*)(pollfd*, nfds_t, int)>("poll");
+    if (meet_fd(poll_call, count > 0 ? fds[0].fd : -1) == Fault::error) return -1;
+    return real(fds, count, timeout_ms);
+}
+
+}  // extern "C"
