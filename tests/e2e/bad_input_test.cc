@@ -73,8 +73,14 @@ TEST(BadInput, PwtuneTailsOfEveryByteValue) {
         {{"\x01", "\x02"}, forced("0")},  // joined: \x01 blank \x02
         {{"1E2"}, measured_5},            // 100 is no setting
         // UTF-8 that code page 437 has shrinks to one byte per character; other UTF-8 does not.
-        {{"5\xC3\xA9"}, forced("5")},     // 5 and e acute: two characters
-        {{"5\xE2\x82\xAC"}, measured_5},  // 5 and the euro sign: four bytes
+        {{"5\xC3\xA9"}, forced("5")},                 // 5 and e acute: two characters
+        {{"5\xE2\x82\xAC"}, measured_5},              // 5 and the euro sign: four bytes
+        {{"12\xE2\x96\x91"}, forced("12")},           // 12 and the light shade B0h: three bytes
+        {{"\xC3\xA9", "\xE2\x96\x91"}, forced("0")},  // e acute, blank, shade: three, no number
+        {{"12\xE2\x96"}, measured_5},         // the shade cut short: all four bytes as they stand
+        {{"1\xE2\x96\x91\xFF"}, measured_5},  // one byte not UTF-8: the whole argument, 5 bytes
+        {{"\xC0\xB1"}, forced("0")},          // an overlong 1 is no 1: two bytes
+        {{"\xF0\x82\x96\x91"}, measured_5},   // an overlong shade is no shade: four bytes
         // A type character that does not fit the number: error 13, the default error report.
         {{"2.%"}, "\r\nType mismatch in module PWTUNE   at address "},
     };

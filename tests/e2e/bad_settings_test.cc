@@ -21,7 +21,8 @@ constexpr int setting_failure_status = 255;
 
 struct BadSetting {
     const char* name;
-    const char* value;  // "{dir}" stands for the test's directory
+    const char* value;                   // "{dir}" stands for the test's directory
+    const char* existing_dir = nullptr;  // made in the test's directory first
 };
 
 // Every setting with values it cannot use. PW_CARD=host is left out: as root it would open
@@ -48,6 +49,11 @@ const BadSetting bad_settings[] = {
     {"PW_CWD", "GAMES"},
     {"PW_CWD", "C:GAMES"},
     {"PW_CWD", ""},
+    // Host directories that exist under names that DOS refuses.
+    {"PW_CWD", "C:\\A+B", "A+B"},
+    {"PW_CWD", "C:\\A\x01", "A\x01"},
+    {"PW_CWD", "C:\\LONGDIRNAME", "LONGDIRNAME"},
+    {"PW_CWD", "C:\\A.B.C", "A.B.C"},
     {"PW_SCREEN", "tty"},
     {"PW_SCREEN", ""},
     {"PW_SCREEN_SIZE", "80"},
@@ -82,6 +88,7 @@ TEST_P(BadSettings, OneLineNamingTheSettingAndNothingElse) {
         SCOPED_TRACE(std::string(bad.name) + "=" + bad.value);
         TempDirectory directory;
         write_file(directory / "AUTOEXEC.BAT", boot_file);
+        if (bad.existing_dir) fs::create_directory(directory / bad.existing_dir);
         pw::testing::ProcessOptions options;
         options.arguments = {"C:", "5"};
         options.input = "yy";

@@ -39,14 +39,15 @@ TEST_F(ReadAcrossTheBuffer, LineEndsAtEveryPlaceNearTheEdge) {
     };
     constexpr int buffer = static_cast<int>(file_buffer_size);
     for (const auto& row : rows) {
-        // A first line of filler, so that the row's bytes begin from 8 bytes before the end
-        // of the first buffer to 2 bytes into the second.
+        // A short first line, taken straight out of the first buffer, then a line of filler,
+        // so that the row's bytes begin from 8 bytes before the end of the first buffer to 2
+        // bytes into the second.
         for (int start = buffer - 8; start <= buffer + 2; ++start) {
             SCOPED_TRACE(std::string(row.boundary) + ", from byte " + std::to_string(start));
-            std::string filler(static_cast<std::size_t>(start - 2), 'f');
-            Lines expected{filler};
+            std::string filler(static_cast<std::size_t>(start - 5), 'f');
+            Lines expected{"s", filler};
             expected.insert(expected.end(), row.lines.begin(), row.lines.end());
-            EXPECT_EQ(lines_of(filler + "\r\n" + row.bytes), expected);
+            EXPECT_EQ(lines_of("s\r\n" + filler + "\r\n" + row.bytes), expected);
         }
     }
 }

@@ -176,8 +176,14 @@ TEST(ParseNumber, BasedIntegers) {
         {"&H-10", -16},
         {"&-7", -7},
         {"\t\n &H10", 16},  // blank, tab and line feed are skipped before the &
-        {"\r&H10", 0},  // a carriage return is not: the text is decimal, without digits     {"&HG",
-                        // 0},
+        {"\r&H10", 0},      // a carriage return is not: the text is decimal, without digits
+        {"&HG", 0},
+        // the characters between the digits and the letters, and beyond F, are no digits
+        {"&H1:", 1},
+        {"&H1@", 1},
+        {"&H1G", 1},
+        {"&H1`", 1},
+        {"&H1g", 1},
         {"&H10%", 16},
         {"&H10#", 16},
     };

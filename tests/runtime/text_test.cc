@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/exact_block.h"
 #include "tests/support/raises.h"
 
 namespace pw {
@@ -29,6 +30,7 @@ struct CompareRow {
     Ordering expected;
 };
 
+// Each text in a heap block of its own size, so that a read past the shorter one is caught.
 TEST(CompareText, UnsignedCodesThenLength) {
     const CompareRow rows[] = {
         {"", "", Ordering::equal},
@@ -37,12 +39,24 @@ TEST(CompareText, UnsignedCodesThenLength) {
         {"A", "AB", Ordering::less},    // the shorter start is less
         {"AB", "A", Ordering::greater},
         {"", "A", Ordering::less},
+        {"A", "", Ordering::greater},
         {"\x80", "A", Ordering::greater},  // 128 > 65: codes are unsigned
         {"A\xff", "B", Ordering::less},    // the first difference decides, not the length
         {std::string("A\0", 2), "A", Ordering::greater},  // code 0 is a character too
+        {"A", std::string("A\0", 2), Ordering::less},
     };
-    for (const CompareRow& row : rows)
-        EXPECT_EQ(compare_text(row.a, row.b), row.expected) << row.a << " vs " << row.b;
+    for (const CompareRow& row : rows) {
+        testing::ExactBlock a(row.a), b(row.b);
+        EXPECT_EQ(compare_text(a.view(), b.view()), row.expected) << row.a << " vs " << row.b;
+    }
+}
+
+// Texts that are views into longer ones: what follows a text in memory is no part of it.
+TEST(CompareText, StopsAtTheEndOfTheShorterView) {
+    const std::string_view memory = "ACAB";
+    EXPECT_EQ(compare_text(memory.substr(0, 1), memory.substr(2, 2)), Ordering::less);     // A, AB
+    EXPECT_EQ(compare_text(memory.substr(2, 2), memory.substr(0, 1)), Ordering::greater);  // AB, A
+    EXPECT_EQ(compare_text(memory.substr(0, 1), memory.substr(2, 1)), Ordering::equal);    // A, A
 }
 
 TEST(AssignText, GivesTheVariableItsOwnCopy) {

@@ -42,7 +42,16 @@ inline std::string built_program(const std::string& name) {
     return std::string(dir ? dir : "build/bin") + "/" + name;
 }
 
-inline ProcessResult run_process(const std::string& program, const ProcessOptions& options) {
+// The parent's ends of a started program's standard input, output and error.
+struct StartedProcess {
+    pid_t pid = -1;
+    int input = -1;
+    int output = -1;
+    int error = -1;
+};
+
+// Starts the program with pipes for its standard streams and the environment of the options.
+inline StartedProcess start_process(const std::string& program, const ProcessOptions& options) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) std::abort();
     pid_t pid = fork();
@@ -76,15 +85,28 @@ inline ProcessResult run_process(const std::string& program, const ProcessOption
     close(err_pipe[1]);
     signal(SIGPIPE, SIG_IGN);
     if (options.before_input) options.before_input(pid);
+    return StartedProcess{pid, in_pipe[1], out_pipe[0], err_pipe[0]};
+}
+
+// Waits for the program's end: its exit status, or 128 + the signal that ended it.
+inline int wait_for_end(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+inline ProcessResult run_process(const std::string& program, const ProcessOptions& options) {
+    StartedProcess started = start_process(program, options);
     ProcessResult result;
     std::size_t written = 0;
-    if (options.input.empty()) close(in_pipe[1]), in_pipe[1] = -1;
-    pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_pipe[1], POLLOUT, 0}};
+    int input = started.input;
+    if (options.input.empty()) close(input), input = -1;
+    pollfd fds[3] = {{started.output, POLLIN, 0}, {started.error, POLLIN, 0}, {input, POLLOUT, 0}};
     int open_outputs = 2;
     while (open_outputs > 0) {
-        int n = poll(fds, in_pipe[1] >= 0 ? 3 : 2, 30000);
+        int n = poll(fds, input >= 0 ? 3 : 2, 30000);
         if (n <= 0) {
-            kill(pid, SIGKILL);
+            kill(started.pid, SIGKILL);
             break;
         }
         for (int i = 0; i < 2; ++i) {
@@ -99,20 +121,19 @@ inline ProcessResult run_process(const std::string& program, const ProcessOption
                 (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
             }
         }
-        if (in_pipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        if (input >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t put =
-                write(in_pipe[1], options.input.data() + written, options.input.size() - written);
+                write(input, options.input.data() + written, options.input.size() - written);
             if (put > 0) written += static_cast<std::size_t>(put);
             if (put <= 0 || written == options.input.size()) {
-                close(in_pipe[1]);
-                in_pipe[1] = -1;
+                close(input);
+                input = -1;
             }
         }
     }
-    if (in_pipe[1] >= 0) close(in_pipe[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    for (int fd : {fds[0].fd, fds[1].fd, input})
+        if (fd >= 0) close(fd);
+    result.exit_status = wait_for_end(started.pid);
     return result;
 }
 

@@ -68,6 +68,15 @@ TEST_F(TerminalOutput, CellsAreAddressedOnceForARunOfCharacters) {
     EXPECT_EQ(sent(display), "\x1b[?7l\x1b[3;5Hab\x1b[4;1Hc");
 }
 
+TEST_F(TerminalOutput, TheFourCornersAreDrawn) {
+    auto display = make(true);
+    display.put({1, 1}, 'a', 7);
+    display.put({1, 80}, 'b', 7);
+    display.put({25, 1}, 'c', 7);  // row H, outside the text window
+    display.put({25, 80}, 'd', 7);
+    EXPECT_EQ(sent(display), "\x1b[?7l\x1b[1;1Ha\x1b[1;80Hb\x1b[25;1Hc\x1b[25;80Hd");
+}
+
 TEST_F(TerminalOutput, CursorThatTheTerminalToldNeedsNoAddressing) {
     auto display = make(true, CellPosition{7, 3});
     display.put({7, 3}, 'a', 7);

@@ -2,8 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 namespace host {
 namespace {
+
+TEST(DosMemory, DataAndStackTakeOneToAWholeSegmentOfParagraphs) {
+    struct Row {
+        std::uint16_t data_paragraphs;
+        std::uint16_t stack_paragraphs;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {1, 1, true},  {4096, 4096, true}, {0, 1, false},
+        {1, 0, false}, {4097, 1, false},   {1, 4097, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.data_paragraphs) + " data, " +
+                     std::to_string(row.stack_paragraphs) + " stack paragraphs");
+        auto make = [&] {
+            DosMemory memory(DosMemoryLayout{0x0800, row.data_paragraphs, row.stack_paragraphs, 0});
+        };
+        if (row.accepted)
+            EXPECT_NO_THROW(make());
+        else
+            EXPECT_THROW(make(), std::invalid_argument);
+    }
+}
 
 TEST(DosMemory, CodeDataStackAndArenaFollowEachOther) {
     DosMemory memory(DosMemoryLayout{0x0800, 64, 32, 64});

@@ -156,6 +156,23 @@ TEST_F(Machine8086Test, BrokenCodeFailsClearly) {
         {"HLT", {0xF4}, CallOutcome::halted},
         {"RETF leaving the argument", {0xCB}, CallOutcome::registers_changed},
         {"RETF 2 with BP changed", {0x8B, 0xEC, 0xCA, 0x02, 0x00}, CallOutcome::registers_changed},
+        // Each of the caller's registers alone: MOV SI,1 / MOV DI,1 / MOV AX,1234h and MOV DS,AX
+        // or MOV ES,AX; then RETF 2.
+        {"RETF 2 with SI changed",
+         {0xBE, 0x01, 0x00, 0xCA, 0x02, 0x00},
+         CallOutcome::registers_changed},
+        {"RETF 2 with DI changed",
+         {0xBF, 0x01, 0x00, 0xCA, 0x02, 0x00},
+         CallOutcome::registers_changed},
+        {"RETF 2 with DS changed",
+         {0xB8, 0x34, 0x12, 0x8E, 0xD8, 0xCA, 0x02, 0x00},
+         CallOutcome::registers_changed},
+        {"RETF 2 with ES changed",
+         {0xB8, 0x34, 0x12, 0x8E, 0xC0, 0xCA, 0x02, 0x00},
+         CallOutcome::registers_changed},
+        {"RETF 2 with only AX changed",
+         {0xB8, 0x34, 0x12, 0xCA, 0x02, 0x00},
+         CallOutcome::returned},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -76,6 +76,13 @@ TEST_F(FileNames, RefusedCharacters) {
     expect_refused("toolongext.a+b", error::bad_file_name);  // also among dropped characters
 }
 
+TEST_F(FileNames, OnlyCodesBelowTheBlankAreControls) {
+    expect_name("my file.t x", "C:\\GAMES\\MY FILE.T X");
+    expect_name(" lead", "C:\\GAMES\\ LEAD");
+    expect_name("c:\\a dir\\x", "C:\\A DIR\\X");
+    expect_name("a\x7F", "C:\\GAMES\\A\x7F");
+}
+
 TEST_F(FileNames, EmptyNameAndMissingDrive) {
     expect_refused("", error::bad_file_name_or_number);
     expect_refused("q:pw.bat", error::device_unavailable);  // relative on no drive
