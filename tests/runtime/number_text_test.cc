@@ -56,6 +56,27 @@ TEST(FormatNumber, FixedAndENotation) {
         EXPECT_EQ(format_number(Number::from_single(row.value)), row.text) << row.value;
 }
 
+// Leaves nines in the stack below the caller, where the next call's scratch space will lie.
+[[gnu::noinline]] void fill_stack_with_nines() {
+    volatile char area[16384];
+    for (std::size_t i = 0; i < sizeof area; ++i) area[i] = '9';
+}
+
+// A value whose exact decimal expansion has fewer than 8 digits has zeros after its last one,
+// whatever an earlier call left in the memory the digits are written to. Whole singles from
+// 2^23 = 8388608 to 9999999 are the ones with 7 exact digits: 9999999 never rounds to 1E+07.
+TEST(FormatNumber, DigitsBeyondTheValuesOwnAreZeros) {
+    const FormatRow rows[] = {{8388608.0f, " 8388608"},
+                              {9999999.0f, " 9999999"},
+                              {8999999.0f, " 8999999"},
+                              {5.0f, " 5"},
+                              {0.5f, " .5"}};
+    for (const FormatRow& row : rows) {
+        fill_stack_with_nines();
+        EXPECT_EQ(format_number(Number::from_single(row.value)), row.text) << row.value;
+    }
+}
+
 TEST(FormatNumber, EighthDigitAloneDecides) {
     const FormatRow rows[] = {
         // An 8th digit of exactly 5 always rounds up (no ties to even): 1234566|5.
