@@ -305,6 +305,10 @@ TEST_P(HostDrives, LinksStayOnTheDrive) {
     link("SUB", "DOSIN");
     link("SUB/../../outside", "DEEP");
     link("/dev/null", "DEVLINK");
+    link("LOOPD2", "LOOPD1");  // directories that are links to each other
+    link("LOOPD1", "LOOPD2");
+    link("NOSUCHDIR", "GONE");  // a directory link to nothing, on the drive
+    link("SUB/", "TODIR");      // a file name whose link names a directory
     FileTree outside_before = outside_tree();
 
     auto files = drives();
@@ -323,6 +327,9 @@ TEST_P(HostDrives, LinksStayOnTheDrive) {
         {"C:\\DOS\\AUTOEXEC.BAT", {no_path, ""}, denied, denied},
         {"C:\\DEEP\\VICTIM.TXT", {no_path, ""}, denied, denied},
         {"C:\\DOS\\NEW.TXT", {no_path, ""}, denied, denied},
+        {"C:\\LOOPD1\\X.TXT", {no_path, ""}, denied, denied},
+        {"C:\\GONE\\NEW.TXT", {no_path, ""}, no_path, no_path},
+        {"C:\\TODIR", {denied, ""}, denied, denied},
         // A link to nothing on the drive: a file that does not exist, made where it points.
         {"C:\\DANGLE.TXT", {no_file, ""}, no_file, {}},
     };
@@ -425,6 +432,30 @@ TEST_P(HostDrives, AFileWithoutItsOwnersWriteBitIsReadOnlyForEveryone) {
         EXPECT_TRUE(holds_as_other_user(
             [&] { return open_for_writing(*files, "C:\\LOCKED.BAT") == denied; }));
     }
+}
+
+// A directory that may be listed but not searched (read permission without execute): the host
+// cannot say what its names are, which is access denied, never a file that does not exist.
+TEST_P(HostDrives, ANameInADirectoryThatCannotBeSearchedIsAccessDenied) {
+    put("LOCKED/FILE.TXT", "x");
+    fs::permissions(root + "/LOCKED",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto files = drives();
+    auto refused = [&] {
+        return read_all(*files, "C:\\LOCKED\\FILE.TXT").failure == denied &&
+               read_all(*files, "C:\\LOCKED\\OTHER.TXT").failure == denied &&
+               create(*files, "C:\\LOCKED\\NEW.TXT") == denied;
+    };
+    if (::geteuid() == 0) {  // the superuser searches every directory: ask as another user
+        fs::permissions(base, fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(root, fs::perms::others_exec | fs::perms::others_read,
+                        fs::perm_options::add);
+        EXPECT_TRUE(holds_as_other_user(refused));
+    } else {
+        EXPECT_TRUE(refused());
+    }
+    fs::permissions(root + "/LOCKED", fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(root + "/LOCKED/NEW.TXT"));
 }
 
 struct OwnRow {
