@@ -112,6 +112,43 @@ TEST(KeyDecoder, CompleteSequencesGiveTheirKey) {
     }
 }
 
+// Every key of the cursor block and the function row with each modifier the terminal reports
+// (ESC [ 1 ; m X or ESC [ n ; m ~, m = 1 + Shift 1 + Alt 2 + Ctrl 4), against the PC keyboard's
+// scan codes for the key alone, with Shift, with Ctrl and with Alt. Shift leaves a cursor key as
+// it is.
+TEST(KeyDecoder, ModifiedKeysGiveThePcScanCodes) {
+    struct Row {
+        const char* name;
+        std::string before_modifier;  // the sequence up to its ";"
+        char final_byte;
+        int alone, shift, ctrl, alt;
+    };
+    const Row rows[] = {
+        {"F1", "1", 'P', 59, 84, 94, 104},      {"F2", "1", 'Q', 60, 85, 95, 105},
+        {"F3", "1", 'R', 61, 86, 96, 106},      {"F4", "1", 'S', 62, 87, 97, 107},
+        {"F5", "15", '~', 63, 88, 98, 108},     {"F6", "17", '~', 64, 89, 99, 109},
+        {"F7", "18", '~', 65, 90, 100, 110},    {"F8", "19", '~', 66, 91, 101, 111},
+        {"F9", "20", '~', 67, 92, 102, 112},    {"F10", "21", '~', 68, 93, 103, 113},
+        {"F11", "23", '~', 133, 135, 137, 139}, {"F12", "24", '~', 134, 136, 138, 140},
+        {"Up", "1", 'A', 72, 72, 141, 152},     {"Down", "1", 'B', 80, 80, 145, 160},
+        {"Right", "1", 'C', 77, 77, 116, 157},  {"Left", "1", 'D', 75, 75, 115, 155},
+        {"Home", "1", 'H', 71, 71, 119, 151},   {"End", "1", 'F', 79, 79, 117, 159},
+        {"Ins", "2", '~', 82, 82, 146, 162},    {"Del", "3", '~', 83, 83, 147, 163},
+        {"PgUp", "5", '~', 73, 73, 132, 153},   {"PgDn", "6", '~', 81, 81, 118, 161},
+    };
+    for (const Row& row : rows) {
+        const std::pair<int, int> modified[] = {
+            {1, row.alone}, {2, row.shift}, {5, row.ctrl}, {3, row.alt}};
+        for (auto [modifier, scan] : modified) {
+            std::string bytes =
+                "\x1b[" + row.before_modifier + ";" + std::to_string(modifier) + row.final_byte;
+            DecodedKey decoded = decode_key(bytes, false);
+            EXPECT_EQ(decoded.length, bytes.size()) << row.name << " with " << modifier;
+            EXPECT_EQ(decoded.key, extended(scan)) << row.name << " with " << modifier;
+        }
+    }
+}
+
 TEST(KeyDecoder, OnlyTheFirstKeyOfTheBytesIsTaken) {
     DecodedKey decoded = decode_key("\x1b[Ax", false);
     EXPECT_EQ(decoded.length, 3u);
@@ -177,6 +214,8 @@ TEST(KeyDecoder, SequencesOfNoPcKeyAreDroppedWhole) {
         "\xE2\x82\xAC",  // the euro sign: code page 437 lacks it
         "\x1b[@",        // "@" is the first final byte
         "\x1b[1;2@",
+        "\x1b[ @",     // a blank is the first intermediate byte
+        "\x1b[?1;2c",  // "?", the last parameter byte: an answer to a device question
     };
     for (const std::string& bytes : dropped) {
         DecodedKey decoded = decode_key(bytes, false);

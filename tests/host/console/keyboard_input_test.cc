@@ -61,6 +61,18 @@ TEST(StreamKeyboard, GivesEveryByteThenTheEnd) {
     EXPECT_EQ(keyboard.wait(), std::nullopt);
 }
 
+TEST(StreamKeyboard, DiscardDropsTheBytesTakenAndNotYetPolled) {
+    Pipe pipe;
+    StreamKeyboard keyboard(pipe.reader());
+    pipe.write("ab");
+    EXPECT_EQ(keyboard.poll(), (Key{'a', 0}));  // "b" is taken in with it
+    keyboard.discard_pending();
+    pipe.write("cd");
+    pipe.close_writer();
+    EXPECT_EQ(keyboard.poll(), (Key{'c', 0}));  // the first byte after the discard
+    EXPECT_EQ(keyboard.poll(), (Key{'d', 0}));
+}
+
 // After a run of empty polls a poll rests inside poll(2): a byte that comes meanwhile ends the
 // rest and is that poll's key, and with nothing coming the poll returns after the rest.
 template <typename Input>
