@@ -40,8 +40,11 @@ TEST(CompareText, UnsignedCodesThenLength) {
         {"AB", "A", Ordering::greater},
         {"", "A", Ordering::less},
         {"A", "", Ordering::greater},
-        {"\x80", "A", Ordering::greater},  // 128 > 65: codes are unsigned
-        {"A\xff", "B", Ordering::less},    // the first difference decides, not the length
+        {"\x80", "A", Ordering::greater},         // 128 > 65: codes are unsigned
+        {"A\xff", "B", Ordering::less},           // the first difference decides, not the length
+        {"PWTUNE", "PWTUNA", Ordering::greater},  // a difference after equal characters
+        {"PATH", "PAVE", Ordering::less},
+        {"PWTUNE", "PWTUNE", Ordering::equal},
         {std::string("A\0", 2), "A", Ordering::greater},  // code 0 is a character too
         {"A", std::string("A\0", 2), Ordering::less},
     };

@@ -199,6 +199,17 @@ TEST_F(TrapTest, DeepLocalCallsRunOutOfStack) {
     EXPECT_THAT(host.output(), ::testing::HasSubstr("Out of stack space in line 0"));
 }
 
+// Each pending call holds 2 bytes of the 2 KB stack only until it returns: 2 000 calls made
+// one after the other (4 000 bytes if none gave its bytes back) never run out of stack.
+TEST_F(TrapTest, ALocalCallThatReturnedGivesItsStackBack) {
+    run_program(trapping, [&] {
+        for (int i = 0; i < 2000; ++i) call_local([] { return_local(); });
+        trace += "done";
+    });
+    EXPECT_EQ(trace, "done");
+    EXPECT_EQ(host.output(), "");
+}
+
 TEST_F(TrapTest, FailuresWhileEndingAreNotOfferedToTheHandler) {
     // The handler stays armed, but the program frame disarms the hook before the end steps.
     run_program(trapping, [&] {

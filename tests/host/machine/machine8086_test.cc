@@ -100,6 +100,28 @@ TEST_F(Machine8086Test, ProbeCountsReadsUntilTheStatusBitFalls) {
     }
 }
 
+// The machine counts the port accesses made while interrupts could be served: the probe must
+// make none (above); a routine that never masks interrupts makes every one of them so.
+TEST_F(Machine8086Test, PortAccessesOutsideCliAndStiAreCounted) {
+    // MOV DX,0200h; MOV AL,01h; OUT DX,AL; MOV DX,0201h; IN AL,DX; IN AL,DX; RETF 2
+    const std::vector<std::uint8_t> unmasked = {0xBA, 0x00, 0x02, 0xB0, 0x01, 0xEE, 0xBA,
+                                                0x01, 0x02, 0xEC, 0xEC, 0xCA, 0x02, 0x00};
+    load(unmasked);
+    SimulatedCard card(card_trigger_port, {48});
+    CallResult result = call(card);
+    ASSERT_TRUE(result.ok()) << result.describe();
+    EXPECT_EQ(result.unmasked_port_accesses, 3u);  // one OUT, two INs
+
+    // The same with CLI first and STI before the return: none.
+    std::vector<std::uint8_t> masked = {0xFA};
+    masked.insert(masked.end(), unmasked.begin(), unmasked.end() - 3);
+    masked.insert(masked.end(), {0xFB, 0xCA, 0x02, 0x00});
+    load(masked);
+    result = call(card);
+    ASSERT_TRUE(result.ok()) << result.describe();
+    EXPECT_EQ(result.unmasked_port_accesses, 0u);
+}
+
 TEST_F(Machine8086Test, TriggerOffsetTwoWritesTo202h) {
     load_probe(2);
     AccessLog log(SimulatedCard(card_trigger_port_alt, {9}));
