@@ -84,10 +84,10 @@ void write_to_standard_output(std::string_view bytes);
 // Ends the process with the exit status after the exit actions of the current host.
 [[noreturn]] void exit_process(int status);
 
-// Ends the process for a setting found unusable only after start (PW_CARD=host's device,
-// opened at the first port access), as a refusal at start ends it: one line on standard error
-// naming the setting, exit status 255, and nothing left of the run. The terminal is given
-// back, what the start made is taken away, and no screen dump or output is written.
+// Ends the process for a setting that cannot be used, at start or found only later
+// (PW_CARD=host's device, opened at the first port access): one line on standard error naming
+// the setting, exit status 255, and nothing left of the run. The terminal is given back, what
+// the start made is taken away, and no screen dump or output is written.
 [[noreturn]] void refuse_setting(const SettingError& refused);
 
 }  // namespace host

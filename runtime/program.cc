@@ -139,29 +139,31 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body) {
     return finish_program();
 }
 
+namespace {
+// Memory ran out where no service has a failure of its own for it (at start, or later): the
+// start-up layer's failure, never an abort.
+int no_memory_left() {
+    host::write_to_standard_output(startup_layer_report(messages::stack_overflow));
+    return startup_layer_exit_status;
+}
+}  // namespace
+
 void run_process(const ProgramInfo& program, int argc, char** argv,
                  const std::function<void()>& body) {
     std::unique_ptr<host::Host> host;
     try {
         host = host::start_process(argc, argv);
     } catch (const host::SettingError& bad) {
-        std::string name = argc > 0 ? argv[0] : "program";
-        name = name.substr(name.find_last_of('/') + 1);
-        std::fprintf(stderr, "%s: host setting %s\n", name.c_str(), bad.what());
-        std::_Exit(startup_layer_exit_status);
+        host::refuse_setting(bad);
     } catch (const std::bad_alloc&) {
-        // No room at start for what the run needs: the start-up layer's failure.
-        host::write_to_standard_output(startup_layer_report(messages::stack_overflow));
-        std::_Exit(startup_layer_exit_status);
+        std::_Exit(no_memory_left());
     }
     host::set_current(host.get());
     int status = startup_layer_exit_status;
     try {
         status = run_program(program, body);
     } catch (const std::bad_alloc&) {
-        // Memory ran out where no service has a failure of its own for it: the start-up
-        // layer's failure, never an abort. The terminal is still given back.
-        host::write_to_standard_output(startup_layer_report(messages::stack_overflow));
+        status = no_memory_left();  // the exit actions still give the terminal back
     }
     host::exit_process(status);
 }
