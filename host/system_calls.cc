@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 namespace host::sys {
 
@@ -49,17 +48,21 @@ ssize_t pwrite(int fd, const void* bytes, std::size_t size, off_t offset) {
     return again_while_interrupted([&] { return ::pwrite(fd, bytes, size, offset); });
 }
 
+int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
 int poll(pollfd* fds, nfds_t count, int timeout_ms) {
     if (timeout_ms < 0) return again_while_interrupted([&] { return ::poll(fds, count, -1); });
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     int left = timeout_ms;
     for (;;) {
         int ready = ::poll(fds, count, left);
         if (ready != -1 || errno != EINTR) return ready;
-        auto remaining =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
-        left = remaining > 0 ? static_cast<int>(remaining) : 0;
+        left = milliseconds_until(deadline);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 
 namespace host::sys {
@@ -27,6 +28,9 @@ ssize_t pwrite(int fd, const void* bytes, std::size_t size, off_t offset);
 // Waits at most `timeout_ms` in all (negative: without end), however often interrupted. Not
 // async-signal-safe: it reads the clock.
 int poll(pollfd* fds, nfds_t count, int timeout_ms);
+// The timeout of a poll that is to end at `deadline`: its milliseconds, rounded up, and 0 once
+// it has passed.
+int milliseconds_until(std::chrono::steady_clock::time_point deadline);
 int ftruncate(int fd, off_t length);
 off_t lseek(int fd, off_t offset, int whence);
 int fstat(int fd, struct stat* info);

@@ -16,19 +16,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view ask_cursor = "\x1b[6n";
 constexpr std::size_t answer_chunk = 256;
 
-// Milliseconds left until the deadline, 0 once it has passed.
-int milliseconds_until(Clock::time_point deadline) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 // Reads what the terminal sends into `bytes` until the answer is among them or the deadline
 // has passed; the answer is taken out of the bytes.
 std::optional<CellPosition> await_answer(int terminal, Clock::time_point deadline,
                                          std::string& bytes) {
     if (auto answer = take_cursor_report(bytes)) return answer;
     for (;;) {
-        int left = milliseconds_until(deadline);
+        int left = sys::milliseconds_until(deadline);
         if (left == 0) return std::nullopt;
         pollfd request{terminal, POLLIN, 0};
         if (sys::poll(&request, 1, left) <= 0) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "host/console/cursor_question.h"
 #include "host/console/key_decoder.h"
 #include "host/console/terminal_restore.h"
+#include "host/system_calls.h"
 
 namespace host {
 
@@ -82,9 +83,7 @@ bool TerminalKeyboard::sequence_timed_out() const {
 }
 
 int TerminalKeyboard::sequence_wait() const {
-    auto left = escape_timeout - (Clock::now() - last_byte_);
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return ms > 0 ? static_cast<int>(ms) : 0;
+    return sys::milliseconds_until(last_byte_ + escape_timeout);
 }
 
 void TerminalKeyboard::settle_partial() {
