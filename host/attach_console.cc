@@ -49,8 +49,8 @@ void attach_devices(Host& host, const ScreenSettings& settings) {
 }
 }  // namespace
 
-void attach_console(Host& host) {
-    attach_console(host, screen_settings());  // all accepted before anything changes
+void attach_console(Host& host, const Settings& settings) {
+    attach_console(host, screen_settings(settings));  // all accepted before anything changes
 }
 
 void attach_console(Host& host, const ScreenSettings& settings) {

@@ -6,13 +6,14 @@ namespace host {
 
 struct Host;
 struct ScreenSettings;
+class Settings;
 
 // Sets up the display and keyboard that the settings and standard streams call for
 // (PW_SCREEN, PW_SCREEN_SIZE, PW_SCREEN_CURSOR, PW_SCREEN_DUMP) and registers their restore
 // and the screen dump as exit actions; the restore first waits a short time for an answer
 // of the terminal that is still due. Throws SettingError for a setting it cannot use, and
 // std::bad_alloc when there is no memory for the display, the terminal given back first.
-void attach_console(Host& host);
+void attach_console(Host& host, const Settings& settings);
 // The same with the settings already read (screen_settings() of host/console/screen_settings.h).
 void attach_console(Host& host, const ScreenSettings& settings);
 

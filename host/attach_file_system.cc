@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <string_view>
 
+#include "host/cp437.h"
 #include "host/files/host_file_system.h"
 #include "host/host.h"
 #include "host/settings.h"
@@ -11,16 +13,83 @@
 namespace host {
 
 namespace {
+constexpr const char* current_directory_setting = "PW_CWD";
+constexpr const char* drive_setting_prefix = "PW_DRIVE_";
+constexpr std::string_view refused_name_characters = "\"+,:;<=>[]|*?";
+constexpr std::size_t dos_base_length = 8;
+constexpr std::size_t dos_extension_length = 3;
+
 std::string working_directory() {
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer)) return buffer;
     return ".";
 }
+
+// A DOS name that the name rules of the file services leave unchanged: 1 to 8 characters,
+// optionally a dot and 1 to 3 more, none of them refused.
+bool is_plain_dos_name(std::string_view name) {
+    for (unsigned char c : name)
+        if (c < 0x20 ||
+            refused_name_characters.find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    auto dot = name.find('.');
+    auto base = name.substr(0, dot);
+    if (base.empty() || base.size() > dos_base_length) return false;
+    if (dot == std::string_view::npos) return true;
+    auto extension = name.substr(dot + 1);
+    return !extension.empty() && extension.size() <= dos_extension_length &&
+           extension.find('.') == std::string_view::npos;
+}
+
+std::string absolute_host_path(const std::string& path, const std::string& working_directory) {
+    if (!path.empty() && path[0] == '/') return path;
+    return working_directory + "/" + path;
+}
 }  // namespace
 
-void attach_file_system(Host& host) {
-    host.files = make_host_file_system(
-        [](const std::string& name) { return setting(name.c_str()); }, working_directory());
+std::unique_ptr<HostFileSystem> make_host_file_system(const Settings& settings,
+                                                      const std::string& working_directory,
+                                                      std::optional<BeneathMethod> method) {
+    DriveTable drives;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::string name = drive_setting_prefix + std::string(1, letter);
+        auto value = settings.value(name);
+        if (value && value->empty()) throw SettingError(name, "cannot use an empty directory");
+        if (value)
+            drives[letter - 'A'] = absolute_host_path(*value, working_directory);
+        else if (letter == 'C')
+            drives[letter - 'A'] = working_directory;
+    }
+
+    std::string given = settings.value(current_directory_setting).value_or("C:\\");
+    std::string cwd = cp437_from_utf8(given).value_or(given);
+    auto unusable = [&](const std::string& problem) {
+        return unusable_setting(current_directory_setting, given, problem);
+    };
+    int drive = cwd.size() >= 2 && cwd[1] == ':' ? drive_index(cwd[0]) : -1;
+    if (drive < 0) throw unusable("a drive letter and a colon must begin it");
+    std::string_view rest = std::string_view(cwd).substr(2);
+    if (!rest.empty() && dos_path_separators.find(rest[0]) == std::string_view::npos)
+        throw unusable("the directory must begin with a backslash");
+    if (!drives[drive]) throw unusable("no such drive");
+
+    std::string directory;
+    for (std::string_view part : dos_path_components(rest)) {
+        if (!is_plain_dos_name(part)) throw unusable("each directory must be an 8.3 DOS name");
+        if (!directory.empty()) directory += '\\';
+        for (char c : part) directory += ascii_upper(c);
+    }
+    const char letter = static_cast<char>('A' + drive);
+    auto file_system = std::make_unique<HostFileSystem>(drives, letter, directory, method);
+    if (!file_system->drive_ready(letter)) throw unusable("the drive's directory does not exist");
+    if (!directory.empty() &&
+        !file_system->is_directory(std::string(1, letter) + ":\\" + directory))
+        throw unusable("no such directory");
+    return file_system;
+}
+
+void attach_file_system(Host& host, const Settings& settings) {
+    host.files = make_host_file_system(settings, working_directory());
 }
 
 }  // namespace host

@@ -1,11 +1,27 @@
-// Attaching the drives to the host: the real file system on the host's directories.
+// Attaching the drives to the host: the real file system on the host's directories that
+// PW_DRIVE_A to PW_DRIVE_Z and PW_CWD describe.
 #pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/files/beneath.h"
 
 namespace host {
 
 struct Host;
+class Settings;
+class HostFileSystem;
 
 // Sets up the drives that PW_DRIVE_x and PW_CWD describe. Throws SettingError.
-void attach_file_system(Host& host);
+void attach_file_system(Host& host, const Settings& settings);
+
+// The drives of PW_DRIVE_A to PW_DRIVE_Z and the current directory of PW_CWD; C: is
+// `working_directory` unless PW_DRIVE_C is set. `method` forces how names are opened beneath
+// the drives' directories. Throws SettingError.
+std::unique_ptr<HostFileSystem> make_host_file_system(
+    const Settings& settings, const std::string& working_directory,
+    std::optional<BeneathMethod> method = std::nullopt);
 
 }  // namespace host

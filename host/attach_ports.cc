@@ -12,7 +12,6 @@
 #include "host/machine/host_ports.h"
 #include "host/machine/logged_ports.h"
 #include "host/machine/simulated_card.h"
-#include "host/settings.h"
 #include "host/system_calls.h"
 
 namespace host {
@@ -23,8 +22,8 @@ constexpr const char* port_log_setting = "PW_PORT_LOG";
 constexpr mode_t port_log_mode = 0666;  // as the umask lets it
 
 [[noreturn]] void bad_card(const std::string& value) {
-    throw SettingError(card_setting, "cannot use '" + value +
-                                         "' (sim, sim:N1,N2,..., sim@200, sim@202, none or host)");
+    throw unusable_setting(card_setting, value,
+                           "sim, sim:N1,N2,..., sim@200, sim@202, none or host");
 }
 
 std::vector<int> parse_counts(const std::string& value, const std::string& list) {
@@ -62,17 +61,20 @@ std::unique_ptr<PortBus> parse_card_setting(const std::string& value) {
     return std::make_unique<SimulatedCard>(trigger, parse_counts(value, rest.substr(1)));
 }
 
-std::unique_ptr<PortBus> make_port_bus_from_settings() {
-    auto card = setting(card_setting);
-    if (!card || *card != "host") return parse_card_setting(card.value_or("sim"));
-    return std::make_unique<HostPorts>(port_device, [](int error_number) {
-        refuse_setting(SettingError(card_setting, std::string("cannot open ") + port_device + ": " +
-                                                      std::strerror(error_number)));
+void attach_ports(Host& host, const Settings& settings, const SettingRefusal& refuse) {
+    auto card = settings.value(card_setting);
+    if (!card || *card != "host") {
+        host.ports = parse_card_setting(card.value_or("sim"));
+        return;
+    }
+    host.ports = std::make_unique<HostPorts>(port_device, [refuse](int error_number) {
+        refuse(SettingError(card_setting, std::string("cannot open ") + port_device + ": " +
+                                              std::strerror(error_number)));
     });
 }
 
-void attach_port_log(Host& host) {
-    auto log_path = setting(port_log_setting);
+void attach_port_log(Host& host, const Settings& settings) {
+    auto log_path = settings.value(port_log_setting);
     if (!log_path) return;
     const char* path = log_path->c_str();
     // Whether this run made the log: a setting refused later takes it away again.

@@ -6,17 +6,19 @@
 #include <string>
 
 #include "host/machine/port_bus.h"
+#include "host/settings.h"
 
 namespace host {
 
 struct Host;
 
-// The bus that PW_CARD describes. Throws SettingError. PW_CARD=host opens /dev/port only at
-// the first access; a device that cannot be opened then ends the process as a refused setting.
-std::unique_ptr<PortBus> make_port_bus_from_settings();
+// Gives the host the bus that PW_CARD describes. Throws SettingError. PW_CARD=host opens
+// /dev/port only at the first access; a device that cannot be opened then is refused through
+// `refuse`.
+void attach_ports(Host& host, const Settings& settings, const SettingRefusal& refuse);
 // Logs the accesses to the host's bus when PW_PORT_LOG asks for it; creates the log file, so
 // it comes after every other setting was accepted. Throws SettingError.
-void attach_port_log(Host& host);
+void attach_port_log(Host& host, const Settings& settings);
 
 // Parses a PW_CARD value other than "host"; throws SettingError.
 std::unique_ptr<PortBus> parse_card_setting(const std::string& value);

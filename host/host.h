@@ -1,6 +1,7 @@
-// The host layer: what stands in for DOS, the PC display and keyboard, the card's ports and
-// the 8086 on a Linux machine. The runtime reaches the outside world only through the Host
-// that is current; a test installs one made of in-memory backends.
+// The host layer's registry: what stands in for DOS, the PC display and keyboard, the card's
+// ports and the 8086 on a Linux machine. The runtime reaches the outside world only through
+// the Host that is current; a process gets its Host from process start (host/process.h), a
+// test installs one made of in-memory backends.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,6 @@ class Display;
 class Keyboard;
 class FileSystem;
 class Machine8086;
-class SettingError;
 
 struct DosVersion {
     int major = 5;
@@ -55,7 +55,7 @@ struct Host {
     // screen dump.
     std::vector<std::function<void()>> at_exit;
     void run_exit_actions();
-    // Run instead when a setting is refused after start (refuse_setting), in reverse order:
+    // Run instead when a setting is refused after start (host/process.h), in reverse order:
     // they take away what the start made, so that the run leaves nothing behind.
     std::vector<std::function<void()>> at_refusal;
 };
@@ -72,22 +72,5 @@ void attach_default_display(Host& host);
 // Gives a host built without an 8086 one with the standard DOS memory (a process gets its 8086
 // this way, at the first service that needs one).
 void attach_default_machine(Host& host);
-
-// Builds the host of a real process from its arguments and the host settings. Throws
-// SettingError for a setting that cannot be used, and std::bad_alloc when memory runs out.
-std::unique_ptr<Host> start_process(int argc, char** argv);
-
-// Writes bytes straight to the process's standard output, for what is printed before a host
-// exists or without one.
-void write_to_standard_output(std::string_view bytes);
-
-// Ends the process with the exit status after the exit actions of the current host.
-[[noreturn]] void exit_process(int status);
-
-// Ends the process for a setting that cannot be used, at start or found only later
-// (PW_CARD=host's device, opened at the first port access): one line on standard error naming
-// the setting, exit status 255, and nothing left of the run. The terminal is given back, what
-// the start made is taken away, and no screen dump or output is written.
-[[noreturn]] void refuse_setting(const SettingError& refused);
 
 }  // namespace host

@@ -1,8 +1,10 @@
 // Host settings: the PW_* environment variables that point the programs at directories, a
-// card and a display. A setting that cannot be used stops the program before its first
-// statement.
+// card and a display. Each attach function reads its settings through a Settings and refuses a
+// value that it cannot use by throwing a SettingError; process start turns the refusal into
+// one line on standard error before the program's first statement.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,7 +21,31 @@ class SettingError : public std::runtime_error {
     std::string name_;
 };
 
-// The value of the setting, or nothing when it is unset.
-std::optional<std::string> setting(const char* name);
+// The refusal of a value that the setting cannot take: "NAME: cannot use 'VALUE' (what)", where
+// `what` says what it takes or what is wrong with it.
+SettingError unusable_setting(const std::string& name, const std::string& value,
+                              const std::string& what);
+
+// What ends the process for a setting found unusable only after start (PW_CARD's device, opened
+// at the first port access). Process start hands it to the backend that may need it; it does
+// not return.
+using SettingRefusal = std::function<void(const SettingError&)>;
+
+// Where the values of the settings come from: the environment of the process, or a table in
+// a test.
+class Settings {
+  public:
+    using Lookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+    explicit Settings(Lookup lookup) : lookup_(std::move(lookup)) {}
+    // The settings of the process's environment.
+    static Settings environment();
+
+    // The value of the setting, nothing when it is unset.
+    std::optional<std::string> value(const std::string& name) const { return lookup_(name); }
+
+  private:
+    Lookup lookup_;
+};
 
 }  // namespace host

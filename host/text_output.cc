@@ -48,11 +48,11 @@ void Utf8TextOutput::flush() {
 }
 
 std::unique_ptr<StandardOutput> text_output_from_settings(std::unique_ptr<StandardOutput> output,
-                                                          bool redirected) {
-    auto value = setting(output_setting);
+                                                          bool redirected,
+                                                          const Settings& settings) {
+    auto value = settings.value(output_setting);
     if (!value || *value == "cp437") return output;
-    if (*value != "utf-8")
-        throw SettingError(output_setting, "cannot use '" + *value + "' (cp437 or utf-8)");
+    if (*value != "utf-8") throw unusable_setting(output_setting, *value, "cp437 or utf-8");
     if (!redirected) return output;
     return std::make_unique<Utf8TextOutput>(std::move(output));
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "host/settings.h"
 
 namespace host {
 
@@ -30,6 +31,7 @@ class Utf8TextOutput final : public StandardOutput {
 // The standard output that PW_OUTPUT asks for when standard output is redirected; `output`
 // itself otherwise. Throws SettingError.
 std::unique_ptr<StandardOutput> text_output_from_settings(std::unique_ptr<StandardOutput> output,
-                                                          bool redirected);
+                                                          bool redirected,
+                                                          const Settings& settings);
 
 }  // namespace host

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/settings.h"
+#include "host/process.h"
 #include "runtime/detail/dos_console.h"
 #include "runtime/detail/messages.h"
 #include "runtime/detail/program_steps.h"
@@ -152,9 +152,7 @@ void run_process(const ProgramInfo& program, int argc, char** argv,
                  const std::function<void()>& body) {
     std::unique_ptr<host::Host> host;
     try {
-        host = host::start_process(argc, argv);
-    } catch (const host::SettingError& bad) {
-        host::refuse_setting(bad);
+        host = host::start_process(argc, argv);  // a setting it cannot use ends the process
     } catch (const std::bad_alloc&) {
         std::_Exit(no_memory_left());
     }

@@ -61,7 +61,7 @@ int dump_unwritable(const std::string& path) {
 bool parse_screen_mode(const std::optional<std::string>& value) {
     if (!value) return false;
     if (*value == "headless") return true;
-    throw SettingError(screen_mode_setting, "cannot use '" + *value + "' (only 'headless')");
+    throw unusable_setting(screen_mode_setting, *value, "only 'headless'");
 }
 
 void parse_screen_size(const std::optional<std::string>& value, int& width, int& height) {
@@ -70,17 +70,16 @@ void parse_screen_size(const std::optional<std::string>& value, int& width, int&
     if (!value) return;
     if (!parse_pair(*value, 'x', min_screen_width, max_screen_side, min_screen_height,
                     max_screen_side, width, height))
-        throw SettingError(screen_size_setting,
-                           "cannot use '" + *value + "' (COLSxROWS, e.g. 80x25; at least 1x2)");
+        throw unusable_setting(screen_size_setting, *value, "COLSxROWS, e.g. 80x25; at least 1x2");
 }
 
 CellPosition parse_screen_cursor(const std::optional<std::string>& value, int width, int height) {
     CellPosition cursor;
     if (!value) return cursor;
     if (!parse_pair(*value, ',', 1, height, 1, width, cursor.row, cursor.column))
-        throw SettingError(screen_cursor_setting, "cannot use '" + *value + "' (ROW,COL within " +
-                                                      std::to_string(height) + " rows and " +
-                                                      std::to_string(width) + " columns)");
+        throw unusable_setting(screen_cursor_setting, *value,
+                               "ROW,COL within " + std::to_string(height) + " rows and " +
+                                   std::to_string(width) + " columns");
     return cursor;
 }
 
@@ -93,12 +92,12 @@ std::optional<std::string> parse_screen_dump(const std::optional<std::string>& v
     return value;
 }
 
-ScreenSettings screen_settings() {
+ScreenSettings screen_settings(const Settings& settings) {
     ScreenSettings s;
-    s.headless = parse_screen_mode(setting(screen_mode_setting));
-    parse_screen_size(setting(screen_size_setting), s.width, s.height);
-    s.cursor = parse_screen_cursor(setting(screen_cursor_setting), s.width, s.height);
-    s.dump_path = parse_screen_dump(setting(screen_dump_setting));
+    s.headless = parse_screen_mode(settings.value(screen_mode_setting));
+    parse_screen_size(settings.value(screen_size_setting), s.width, s.height);
+    s.cursor = parse_screen_cursor(settings.value(screen_cursor_setting), s.width, s.height);
+    s.dump_path = parse_screen_dump(settings.value(screen_dump_setting));
     return s;
 }
 

@@ -9,6 +9,8 @@
 
 namespace host {
 
+class Settings;
+
 inline constexpr int default_screen_width = 80;
 inline constexpr int default_screen_height = 25;
 inline constexpr int min_screen_width = 1;
@@ -32,7 +34,7 @@ void parse_screen_size(const std::optional<std::string>& value, int& width, int&
 CellPosition parse_screen_cursor(const std::optional<std::string>& value, int width, int height);
 std::optional<std::string> parse_screen_dump(const std::optional<std::string>& value);
 
-// All four from the environment.
-ScreenSettings screen_settings();
+// All four from the settings.
+ScreenSettings screen_settings(const Settings& settings);
 
 }  // namespace host

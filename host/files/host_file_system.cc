@@ -11,35 +11,11 @@
 #include <vector>
 
 #include "host/cp437.h"
-#include "host/settings.h"
 
 namespace host {
 
-namespace {
-constexpr unsigned char first_cp437_only_byte = 128;
-// At most: the umask may take more away. A created file is its owner's alone to change.
-constexpr mode_t created_file_mode = 0644;
-constexpr std::string_view separators = "\\/";
-constexpr std::string_view refused_name_characters = "\"+,:;<=>[]|*?";
-constexpr std::size_t dos_base_length = 8;
-constexpr std::size_t dos_extension_length = 3;
-constexpr std::size_t listing_buffer_size = 8192;
-// A new file is made only where no entry is (O_EXCL); when one appears there meanwhile, the
-// entry is looked at again, this often in all.
-constexpr int creation_attempts = 4;
-// Every open of a drive's file: a FIFO or a device swapped in after its entry was looked at
-// must not make the open wait, nor a link make it leave the directory it was found in.
-constexpr int entry_open_flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-
 char ascii_upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
 }
 
 int drive_index(char letter) {
@@ -47,10 +23,10 @@ int drive_index(char letter) {
     return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 
-std::vector<std::string_view> components_of(std::string_view path) {
+std::vector<std::string_view> dos_path_components(std::string_view path) {
     std::vector<std::string_view> parts;
     while (!path.empty()) {
-        auto cut = path.find_first_of(separators);
+        auto cut = path.find_first_of(dos_path_separators);
         auto part = path.substr(0, cut);
         if (!part.empty()) parts.push_back(part);
         if (cut == std::string_view::npos) break;
@@ -59,25 +35,23 @@ std::vector<std::string_view> components_of(std::string_view path) {
     return parts;
 }
 
-// A DOS name that the name rules of the file services leave unchanged: 1 to 8 characters,
-// optionally a dot and 1 to 3 more, none of them refused.
-bool is_plain_dos_name(std::string_view name) {
-    for (unsigned char c : name)
-        if (c < 0x20 ||
-            refused_name_characters.find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
-    auto dot = name.find('.');
-    auto base = name.substr(0, dot);
-    if (base.empty() || base.size() > dos_base_length) return false;
-    if (dot == std::string_view::npos) return true;
-    auto extension = name.substr(dot + 1);
-    return !extension.empty() && extension.size() <= dos_extension_length &&
-           extension.find('.') == std::string_view::npos;
-}
+namespace {
+constexpr unsigned char first_cp437_only_byte = 128;
+// At most: the umask may take more away. A created file is its owner's alone to change.
+constexpr mode_t created_file_mode = 0644;
+constexpr std::size_t listing_buffer_size = 8192;
+// A new file is made only where no entry is (O_EXCL); when one appears there meanwhile, the
+// entry is looked at again, this often in all.
+constexpr int creation_attempts = 4;
+// Every open of a drive's file: a FIFO or a device swapped in after its entry was looked at
+// must not make the open wait, nor a link make it leave the directory it was found in.
+constexpr int entry_open_flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-std::string absolute_host_path(const std::string& path, const std::string& working_directory) {
-    if (!path.empty() && path[0] == '/') return path;
-    return working_directory + "/" + path;
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    return true;
 }
 
 std::string joined(const std::string& directory, std::string_view name) {
@@ -416,7 +390,7 @@ FileResult<HostFileSystem::Place> HostFileSystem::locate(std::string_view dos_na
         return result;
     }
     place.method = method_;
-    auto parts = components_of(dos_name.substr(2));
+    auto parts = dos_path_components(dos_name.substr(2));
     if (parts.empty()) {  // the drive's root directory
         place.name = ".";
         place.kind = EntryKind::directory;
@@ -547,48 +521,6 @@ FileResult<std::string> HostFileSystem::current_directory(char drive) {
     if (index < 0 || !drives_[index]) return {{}, FileFailure::dos(DosError::invalid_drive)};
     if (ascii_upper(drive) == current_drive_) return {current_directory_, {}};
     return {std::string(), {}};
-}
-
-std::unique_ptr<HostFileSystem> make_host_file_system(const SettingLookup& lookup,
-                                                      const std::string& working_directory,
-                                                      std::optional<BeneathMethod> method) {
-    DriveTable drives;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        std::string name = std::string("PW_DRIVE_") + letter;
-        auto value = lookup(name);
-        if (value && value->empty()) throw SettingError(name, "cannot use an empty directory");
-        if (value)
-            drives[letter - 'A'] = absolute_host_path(*value, working_directory);
-        else if (letter == 'C')
-            drives[letter - 'A'] = working_directory;
-    }
-
-    const std::string cwd_name = "PW_CWD";
-    std::string given = lookup(cwd_name).value_or("C:\\");
-    std::string cwd = cp437_from_utf8(given).value_or(given);
-    auto unusable = [&](const std::string& problem) {
-        return SettingError(cwd_name, "cannot use '" + given + "' (" + problem + ")");
-    };
-    int drive = cwd.size() >= 2 && cwd[1] == ':' ? drive_index(cwd[0]) : -1;
-    if (drive < 0) throw unusable("a drive letter and a colon must begin it");
-    std::string_view rest = std::string_view(cwd).substr(2);
-    if (!rest.empty() && separators.find(rest[0]) == std::string_view::npos)
-        throw unusable("the directory must begin with a backslash");
-    if (!drives[drive]) throw unusable("no such drive");
-
-    std::string directory;
-    for (std::string_view part : components_of(rest)) {
-        if (!is_plain_dos_name(part)) throw unusable("each directory must be an 8.3 DOS name");
-        if (!directory.empty()) directory += '\\';
-        for (char c : part) directory += ascii_upper(c);
-    }
-    const char letter = static_cast<char>('A' + drive);
-    auto file_system = std::make_unique<HostFileSystem>(drives, letter, directory, method);
-    if (!file_system->drive_ready(letter)) throw unusable("the drive's directory does not exist");
-    if (!directory.empty() &&
-        !file_system->is_directory(std::string(1, letter) + ":\\" + directory))
-        throw unusable("no such directory");
-    return file_system;
 }
 
 }  // namespace host

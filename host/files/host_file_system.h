@@ -5,12 +5,12 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/files/beneath.h"
 #include "host/files/file_system.h"
@@ -23,6 +23,15 @@ inline constexpr int drive_count = 26;  // A: to Z:
 // The host directory of each drive letter; a letter without one is a drive that does not
 // exist.
 using DriveTable = std::array<std::optional<std::string>, drive_count>;
+
+inline constexpr std::string_view dos_path_separators = "\\/";
+
+// The letter in upper case when it is one of a to z; any other byte as it is.
+char ascii_upper(char c);
+// The index of a drive letter of either case (A: is 0), -1 for anything else.
+int drive_index(char letter);
+// The components of a DOS path, split at its separators; empty ones are left out.
+std::vector<std::string_view> dos_path_components(std::string_view path);
 
 // The host name of one component of a DOS name: bytes 128 to 255 (code page 437) become
 // their characters in UTF-8, every other byte stays.
@@ -89,13 +98,5 @@ class HostFileSystem final : public FileSystem {
     bool method_known_ = false;
     std::map<FileHandle, OpenFile> open_files_;
 };
-
-using SettingLookup = std::function<std::optional<std::string>(const std::string& name)>;
-
-// The drives of PW_DRIVE_A to PW_DRIVE_Z and the current directory of PW_CWD; C: is
-// `working_directory` unless PW_DRIVE_C is set. Throws SettingError.
-std::unique_ptr<HostFileSystem> make_host_file_system(
-    const SettingLookup& lookup, const std::string& working_directory,
-    std::optional<BeneathMethod> method = std::nullopt);
 
 }  // namespace host

@@ -46,7 +46,7 @@ TEST_F(ScreenEnvironment, HeadlessTakesStandardOutputAsTheConsoleAndDumpsAtTheEn
     Host host;
     host.stdout_redirected = true;  // as for a test's pipe
     host.stdin_redirected = true;
-    attach_console(host);
+    attach_console(host, Settings::environment());
     EXPECT_FALSE(host.stdout_redirected);
     ASSERT_TRUE(host.display);
     EXPECT_EQ(host.display->width(), 5);
@@ -61,7 +61,7 @@ TEST_F(ScreenEnvironment, RedirectedOutputGetsAVirtualDisplayAndStaysRedirected)
     Host host;
     host.stdout_redirected = true;
     host.stdin_redirected = true;
-    attach_console(host);
+    attach_console(host, Settings::environment());
     EXPECT_TRUE(host.stdout_redirected);
     EXPECT_EQ(host.display->width(), 80);
     EXPECT_EQ(host.display->height(), 25);
@@ -85,7 +85,7 @@ TEST_F(ScreenEnvironment, BadSettingsStopBeforeAnythingIsSetUp) {
         host.stdout_redirected = true;
         host.stdin_redirected = true;
         try {
-            attach_console(host);
+            attach_console(host, Settings::environment());
             ADD_FAILURE() << row.name << " accepted";
         } catch (const SettingError& error) {
             EXPECT_EQ(error.name(), row.name);

@@ -67,7 +67,8 @@ class OutputSetting : public ::testing::Test {
     // What reaches the sink through the output the setting gives, for CP437 "\xB3\r\n".
     std::string written(bool redirected) {
         std::string out;
-        auto output = text_output_from_settings(std::make_unique<SinkOutput>(out), redirected);
+        auto output = text_output_from_settings(std::make_unique<SinkOutput>(out), redirected,
+                                                Settings::environment());
         output->write("\xB3\r\n");
         output->flush();
         return out;

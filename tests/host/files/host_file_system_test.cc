@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/attach_file_system.h"
 #include "host/settings.h"
 #include "tests/support/file_tree.h"
 
@@ -92,11 +93,11 @@ class HostDrives : public ::testing::TestWithParam<BeneathMethod> {
     std::unique_ptr<HostFileSystem> drives(
         const std::map<std::string, std::string>& settings = {}) {
         return make_host_file_system(
-            [settings](const std::string& name) -> std::optional<std::string> {
+            Settings([settings](const std::string& name) -> std::optional<std::string> {
                 auto it = settings.find(name);
                 if (it == settings.end()) return std::nullopt;
                 return it->second;
-            },
+            }),
             root, GetParam());
     }
     static Read read_all(HostFileSystem& files, const std::string& dos_name) {
@@ -549,47 +550,6 @@ TEST(ErrnoConditions, OneRowEach) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.error_number);
         EXPECT_EQ(failure_from_errno(row.error_number, row.last_component), row.failure);
-    }
-}
-
-TEST_P(HostDrives, CurrentDriveAndDirectory) {
-    fs::create_directories(root + "/d/games");
-    auto files = drives({{"PW_DRIVE_D", root + "/d"}, {"PW_CWD", "d:\\games"}});
-    EXPECT_EQ(files->current_drive(), 'D');
-    EXPECT_EQ(files->current_directory('D').value, "GAMES");
-    EXPECT_EQ(files->current_directory('c').value, "");  // other drives stand at their roots
-    EXPECT_EQ(files->current_directory('E').failure, FileFailure::dos(DosError::invalid_drive));
-
-    auto defaults = drives();
-    EXPECT_EQ(defaults->current_drive(), 'C');
-    EXPECT_EQ(defaults->current_directory('C').value, "");
-}
-
-TEST_P(HostDrives, UnusableCurrentDirectoryNamesTheSetting) {
-    put("file.txt", "x");
-    fs::create_directories(root + "/longdirectory");
-    fs::create_directories(base + "/outside/games");
-    link("../outside/games", "GAMES");  // a directory, but off the drive
-    std::string gone = root + "/gone";
-    for (std::map<std::string, std::string> settings :
-         std::initializer_list<std::map<std::string, std::string>>{
-             {{"PW_CWD", "C:\\NOPE"}},
-             {{"PW_CWD", "C:\\FILE.TXT"}},
-             {{"PW_CWD", "C"}},
-             {{"PW_CWD", "C:GAMES"}},
-             {{"PW_CWD", "E:\\"}},
-             {{"PW_CWD", "C:\\LONGDIRECTORY"}},  // no 8.3 name
-             {{"PW_CWD", "C:\\..\\"}},
-             {{"PW_CWD", "C:\\GAMES"}},
-             {{"PW_DRIVE_C", gone}},  // C:\ by default, on a drive with no directory
-         }) {
-        SCOPED_TRACE(settings.begin()->second);
-        try {
-            drives(settings);
-            ADD_FAILURE() << "accepted";
-        } catch (const SettingError& error) {
-            EXPECT_EQ(error.name(), "PW_CWD");
-        }
     }
 }
 

@@ -1,0 +1,96 @@
+#include "host/process.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/attach_console.h"
+#include "host/attach_dos.h"
+#include "host/attach_file_system.h"
+#include "host/attach_ports.h"
+#include "host/command_line.h"
+#include "host/console/screen_settings.h"
+#include "host/console/terminal_restore.h"
+#include "host/settings.h"
+#include "host/signals.h"
+#include "host/system_calls.h"
+#include "host/text_output.h"
+
+namespace host {
+
+namespace {
+std::string g_program_name = "program";
+// The status of a setting that cannot be used, as the start-up layer's failures end.
+constexpr int refused_setting_status = 255;
+constexpr std::size_t standard_output_buffer_size = 4096;
+
+class ProcessStandardOutput final : public StandardOutput {
+  public:
+    ~ProcessStandardOutput() override { flush(); }
+    void write(std::string_view bytes) override {
+        if (buffer_.size() + bytes.size() > standard_output_buffer_size) flush();
+        buffer_ += bytes;
+    }
+    void flush() override {
+        write_all(STDOUT_FILENO, buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+  private:
+    std::string buffer_;
+};
+
+std::unique_ptr<Host> attach_everything(int argc, char** argv, const Settings& settings) {
+    install_signal_handlers();  // before the console changes the terminal
+    auto host = std::make_unique<Host>();
+    host->command_tail = command_tail_from_arguments(argc, argv);
+    attach_dos_version(*host, settings);
+    host->stdin_redirected = !::isatty(STDIN_FILENO);
+    host->stdout_redirected = !::isatty(STDOUT_FILENO);
+    host->standard_output = text_output_from_settings(std::make_unique<ProcessStandardOutput>(),
+                                                      host->stdout_redirected, settings);
+    attach_ports(*host, settings, refuse_setting);
+    attach_file_system(*host, settings);
+    ScreenSettings screen = screen_settings(settings);
+    // Every setting is accepted now; what creates files or changes the terminal comes last.
+    attach_port_log(*host, settings);
+    attach_console(*host, screen);  // last: it may take over the terminal
+    return host;
+}
+}  // namespace
+
+std::unique_ptr<Host> start_process(int argc, char** argv) {
+    if (argc > 0) {
+        std::string_view name = argv[0];
+        g_program_name = name.substr(name.find_last_of('/') + 1);
+    }
+    try {
+        return attach_everything(argc, argv, Settings::environment());
+    } catch (const SettingError& refused) {
+        refuse_setting(refused);
+    }
+}
+
+void write_to_standard_output(std::string_view bytes) {
+    write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+void exit_process(int status) {
+    if (Host* host = current_or_null()) host->run_exit_actions();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void refuse_setting(const SettingError& refused) {
+    restore_terminal();
+    if (Host* host = current_or_null()) {
+        auto& undo = host->at_refusal;
+        for (auto action = undo.rbegin(); action != undo.rend(); ++action) (*action)();
+    }
+    std::string line = g_program_name + ": host setting " + refused.what() + "\n";
+    write_all(STDERR_FILENO, line.data(), line.size());
+    std::_Exit(refused_setting_status);
+}
+
+}  // namespace host

@@ -1,0 +1,33 @@
+// Process start and exit: the one place that builds the Host of a real process from its
+// arguments and the host settings, wiring in the backends that the settings choose, and that
+// ends the process, regularly or for a setting that cannot be used.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace host {
+
+class SettingError;
+
+// Builds the host of a real process from its arguments and the host settings. A setting that
+// cannot be used ends the process there (refuse_setting); throws std::bad_alloc when memory
+// runs out.
+std::unique_ptr<Host> start_process(int argc, char** argv);
+
+// Writes bytes straight to the process's standard output, for what is printed before a host
+// exists or without one.
+void write_to_standard_output(std::string_view bytes);
+
+// Ends the process with the exit status after the exit actions of the current host.
+[[noreturn]] void exit_process(int status);
+
+// Ends the process for a setting that cannot be used, at start or found only later
+// (PW_CARD=host's device, opened at the first port access): one line on standard error naming
+// the setting, exit status 255, and nothing left of the run. The terminal is given back, what
+// the start made is taken away, and no screen dump or output is written.
+[[noreturn]] void refuse_setting(const SettingError& refused);
+
+}  // namespace host

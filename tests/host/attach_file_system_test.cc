@@ -1,0 +1,99 @@
+// The drives and the current directory that PW_DRIVE_x and PW_CWD describe, in both ways of
+// opening names beneath a drive's directory.
+#include "host/attach_file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "host/files/host_file_system.h"
+#include "host/settings.h"
+#include "tests/support/temp_directory.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using pw::testing::TempDirectory;
+using pw::testing::write_file;
+
+using SettingTable = std::map<std::string, std::string>;
+
+// Drive C: at root/c, and root/outside beside it, off the drive.
+class DriveSettings : public ::testing::TestWithParam<BeneathMethod> {
+  protected:
+    void SetUp() override {
+        fs::create_directories(root);
+        fs::create_directories(directory / "outside");
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool has_openat2 = probe_beneath_method(fd) == BeneathMethod::kernel;
+        ::close(fd);
+        if (GetParam() == BeneathMethod::kernel && !has_openat2)
+            GTEST_SKIP() << "this kernel has no openat2 (Linux 5.6 and later)";
+    }
+
+    std::unique_ptr<HostFileSystem> drives(const SettingTable& table = {}) {
+        return make_host_file_system(
+            Settings([table](const std::string& name) -> std::optional<std::string> {
+                auto it = table.find(name);
+                if (it == table.end()) return std::nullopt;
+                return it->second;
+            }),
+            root.string(), GetParam());
+    }
+
+    TempDirectory directory;
+    fs::path root = directory / "c";
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, DriveSettings,
+                         ::testing::Values(BeneathMethod::kernel, BeneathMethod::walk),
+                         [](const auto& info) {
+                             return info.param == BeneathMethod::kernel ? "kernel" : "walk";
+                         });
+
+TEST_P(DriveSettings, CurrentDriveAndDirectory) {
+    fs::create_directories(root / "d" / "games");
+    auto files = drives({{"PW_DRIVE_D", (root / "d").string()}, {"PW_CWD", "d:\\games"}});
+    EXPECT_EQ(files->current_drive(), 'D');
+    EXPECT_EQ(files->current_directory('D').value, "GAMES");
+    EXPECT_EQ(files->current_directory('c').value, "");  // other drives stand at their roots
+    EXPECT_EQ(files->current_directory('E').failure, FileFailure::dos(DosError::invalid_drive));
+
+    auto defaults = drives();
+    EXPECT_EQ(defaults->current_drive(), 'C');
+    EXPECT_EQ(defaults->current_directory('C').value, "");
+}
+
+TEST_P(DriveSettings, UnusableCurrentDirectoryNamesTheSetting) {
+    write_file(root / "file.txt", "x");
+    fs::create_directories(root / "longdirectory");
+    fs::create_directories(directory / "outside" / "games");
+    fs::create_symlink("../outside/games", root / "GAMES");  // a directory, but off the drive
+    const std::string gone = (root / "gone").string();
+    for (const SettingTable& settings : std::initializer_list<SettingTable>{
+             {{"PW_CWD", "C:\\NOPE"}},
+             {{"PW_CWD", "C:\\FILE.TXT"}},
+             {{"PW_CWD", "C"}},
+             {{"PW_CWD", "C:GAMES"}},
+             {{"PW_CWD", "E:\\"}},
+             {{"PW_CWD", "C:\\LONGDIRECTORY"}},  // no 8.3 name
+             {{"PW_CWD", "C:\\..\\"}},
+             {{"PW_CWD", "C:\\GAMES"}},
+             {{"PW_DRIVE_C", gone}},  // C:\ by default, on a drive with no directory
+         }) {
+        SCOPED_TRACE(settings.begin()->second);
+        try {
+            drives(settings);
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingError& error) {
+            EXPECT_EQ(error.name(), "PW_CWD");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace host
