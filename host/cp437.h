@@ -18,6 +18,12 @@ std::optional<std::uint8_t> cp437_from_unicode(char32_t c);
 // Valid UTF-8 made only of characters that code page 437 has, converted; else nothing.
 std::optional<std::string> cp437_from_utf8(std::string_view utf8);
 
+// The letter in upper case when it is one of a to z, any other code as it is: in DOS only the
+// ASCII letters have a case.
+char ascii_upper(char c);
+// Whether the texts are the same but for the case of the letters a to z.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // Each code as the UTF-8 of its glyph.
 std::string cp437_to_utf8(std::string_view codes);
 void append_utf8(std::string& out, char32_t c);

@@ -14,10 +14,6 @@
 
 namespace host {
 
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 int drive_index(char letter) {
     char upper = ascii_upper(letter);
     return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
@@ -46,13 +42,6 @@ constexpr int creation_attempts = 4;
 // Every open of a drive's file: a FIFO or a device swapped in after its entry was looked at
 // must not make the open wait, nor a link make it leave the directory it was found in.
 constexpr int entry_open_flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
-}
 
 std::string joined(const std::string& directory, std::string_view name) {
     if (directory.empty()) return std::string(name);

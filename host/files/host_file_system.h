@@ -26,8 +26,6 @@ using DriveTable = std::array<std::optional<std::string>, drive_count>;
 
 inline constexpr std::string_view dos_path_separators = "\\/";
 
-// The letter in upper case when it is one of a to z; any other byte as it is.
-char ascii_upper(char c);
 // The index of a drive letter of either case (A: is 0), -1 for anything else.
 int drive_index(char letter);
 // The components of a DOS path, split at its separators; empty ones are left out.
