@@ -41,8 +41,9 @@ class Settings {
     // The settings of the process's environment.
     static Settings environment();
 
-    // The value of the setting, nothing when it is unset.
-    std::optional<std::string> value(const std::string& name) const { return lookup_(name); }
+    // The value of the setting, nothing when it is unset. A setting set to the empty string
+    // counts as unset, as is the custom for environment variables (`PW_CARD= pwtune`).
+    std::optional<std::string> value(const std::string& name) const;
 
   private:
     Lookup lookup_;

@@ -51,8 +51,9 @@ std::unique_ptr<StandardOutput> text_output_from_settings(std::unique_ptr<Standa
                                                           bool redirected,
                                                           const Settings& settings) {
     auto value = settings.value(output_setting);
-    if (!value || *value == "cp437") return output;
-    if (*value != "utf-8") throw unusable_setting(output_setting, *value, "cp437 or utf-8");
+    if (!value || equal_ignoring_ascii_case(*value, "cp437")) return output;
+    if (!equal_ignoring_ascii_case(*value, "utf-8"))
+        throw unusable_setting(output_setting, *value, "cp437 or utf-8");
     if (!redirected) return output;
     return std::make_unique<Utf8TextOutput>(std::move(output));
 }

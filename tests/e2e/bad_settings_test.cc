@@ -1,6 +1,7 @@
 // A host setting that cannot be used, in either program: one line on standard error that
-// names the setting, exit status 255, and nothing else done: no output, no port log or screen
-// dump created (although both are asked for), no file of the program written.
+// names the setting that is wrong, exit status 255, and nothing else done: no output, no port
+// log or screen dump created (although both are asked for), no file of the program written. A
+// setting set to the empty string is no bad setting: it counts as unset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,56 +22,60 @@ constexpr int setting_failure_status = 255;
 
 struct BadSetting {
     const char* name;
-    const char* value;                   // "{dir}" stands for the test's directory
-    const char* existing_dir = nullptr;  // made in the test's directory first
+    const char* value;                    // "{dir}" stands for the test's directory
+    const char* existing_dir = nullptr;   // made in the test's directory first
+    const char* existing_file = nullptr;  // made there first too
+    const char* problem = nullptr;        // the end of the line, where it matters
 };
 
-// Every setting with values it cannot use. PW_CARD=host is left out: as root it would open
-// the machine's real ports.
+// Every setting with values it cannot use. The real ports (PW_CARD unset or host) are left
+// out: as root they would open the machine's own ports.
 const BadSetting bad_settings[] = {
     {"PW_DOS_VERSION", "5"},
     {"PW_DOS_VERSION", "5.0"},
     {"PW_DOS_VERSION", "5.000"},
     {"PW_DOS_VERSION", "123.00"},
     {"PW_DOS_VERSION", "x.00"},
-    {"PW_DOS_VERSION", ""},
     {"PW_CARD", "simulated"},
     {"PW_CARD", "sim:0"},     // a count runs from 1
     {"PW_CARD", "sim:1000"},  // to 999
     {"PW_CARD", "sim:5,"},
     {"PW_CARD", "sim@201"},
-    {"PW_CARD", ""},
+    {"PW_CARD", "Host"},  // the card's values keep their case
     {"PW_PORT_LOG", "{dir}/missing/ports.log"},
-    {"PW_PORT_LOG", ""},
-    {"PW_DRIVE_C", ""},
-    {"PW_DRIVE_Z", ""},
+    // A drive on a disk image, or on a directory that is not there while it is the current
+    // drive: the drive's own setting is wrong, not PW_CWD.
+    {"PW_DRIVE_C", "{dir}/disk.img", nullptr, "disk.img",
+     "cannot use '{dir}/disk.img' (a file, not a directory: mount the image first)"},
+    {"PW_DRIVE_Z", "{dir}/disk.img", nullptr, "disk.img",
+     "cannot use '{dir}/disk.img' (a file, not a directory: mount the image first)"},
+    {"PW_DRIVE_C", "{dir}/missing", nullptr, nullptr,
+     "cannot use '{dir}/missing' (No such file or directory; it is the current drive)"},
+    {"PW_DRIVE_C", "/dev/null", nullptr, nullptr, "cannot use '/dev/null' (not a directory)"},
     {"PW_CWD", "C:\\MISSING"},
     {"PW_CWD", "Q:\\"},  // no such drive
     {"PW_CWD", "GAMES"},
     {"PW_CWD", "C:GAMES"},
-    {"PW_CWD", ""},
     // Host directories that exist under names that DOS refuses.
     {"PW_CWD", "C:\\A+B", "A+B"},
     {"PW_CWD", "C:\\A\x01", "A\x01"},
     {"PW_CWD", "C:\\LONGDIRNAME", "LONGDIRNAME"},
     {"PW_CWD", "C:\\A.B.C", "A.B.C"},
     {"PW_SCREEN", "tty"},
-    {"PW_SCREEN", ""},
     {"PW_SCREEN_SIZE", "80"},
     {"PW_SCREEN_SIZE", "0x25"},
     {"PW_SCREEN_SIZE", "80x1"},  // the text window needs a row above row H
     {"PW_SCREEN_SIZE", "1000x25"},
     {"PW_SCREEN_SIZE", "80x25x"},
     {"PW_SCREEN_SIZE", "-80x25"},
-    {"PW_SCREEN_SIZE", ""},
     {"PW_SCREEN_CURSOR", "26,1"},  // beyond 80 x 25
     {"PW_SCREEN_CURSOR", "1,81"},
     {"PW_SCREEN_CURSOR", "0,1"},
     {"PW_SCREEN_CURSOR", "1"},
-    {"PW_SCREEN_CURSOR", ""},
-    {"PW_SCREEN_DUMP", ""},
     {"PW_SCREEN_DUMP", "{dir}/missing/screen.txt"},  // a file that cannot be written
     {"PW_SCREEN_DUMP", "{dir}"},
+    {"PW_OUTPUT", "utf8"},
+    {"PW_OUTPUT", "latin1"},
 };
 
 std::string with_directory(std::string value, const fs::path& directory) {
@@ -89,12 +94,14 @@ TEST_P(BadSettings, OneLineNamingTheSettingAndNothingElse) {
         TempDirectory directory;
         write_file(directory / "AUTOEXEC.BAT", boot_file);
         if (bad.existing_dir) fs::create_directory(directory / bad.existing_dir);
+        if (bad.existing_file) write_file(directory / bad.existing_file, "");
         pw::testing::ProcessOptions options;
         options.arguments = {"C:", "5"};
         options.input = "yy";
         options.working_directory = directory.path().string();
         // What a run would create if it went on: a headless screen's dump and the port log.
-        options.settings = {{"PW_SCREEN", "headless"},
+        options.settings = {{"PW_CARD", "sim"},
+                            {"PW_SCREEN", "headless"},
                             {"PW_SCREEN_DUMP", (directory / "screen.txt").string()},
                             {"PW_PORT_LOG", (directory / "ports.log").string()}};
         options.settings[bad.name] = with_directory(bad.value, directory.path());
@@ -107,6 +114,9 @@ TEST_P(BadSettings, OneLineNamingTheSettingAndNothingElse) {
         EXPECT_EQ(result.err.back(), '\n');
         EXPECT_EQ(result.err.rfind(program + ": host setting " + bad.name + ": ", 0), 0u)
             << result.err;
+        if (bad.problem)
+            EXPECT_EQ(result.err, program + ": host setting " + bad.name + ": " +
+                                      with_directory(bad.problem, directory.path()) + "\n");
         EXPECT_FALSE(fs::exists(directory / "screen.txt"));
         EXPECT_FALSE(fs::exists(directory / "ports.log"));
         EXPECT_FALSE(fs::exists(directory / "PWTEMP.BAT"));

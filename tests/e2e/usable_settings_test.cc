@@ -16,7 +16,7 @@ using namespace pw::testing;
 
 namespace fs = std::filesystem;
 
-// What pwtune on the default card does under a DOS version.
+// What pwtune on the simulated card does under a DOS version.
 enum class Start { silent_end, refused, runs };
 
 struct VersionRow {
@@ -34,7 +34,7 @@ TEST(UsableSettings, DosVersionDecidesTheStartUpChecks) {
         SCOPED_TRACE(row.version);
         ProcessOptions options;
         options.arguments = {"5"};
-        options.settings = {{"PW_DOS_VERSION", row.version}};
+        options.settings = {{"PW_CARD", "sim"}, {"PW_DOS_VERSION", row.version}};
         auto result = run_process(built_program("pwtune"), options);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.err, "");
@@ -84,6 +84,37 @@ TEST(UsableSettings, CurrentDirectoryNamesTheHostDirectory) {
         EXPECT_EQ(read_file(drive / row.directory / "PWTEMP.BAT"),
                   dos_lines({"ECHO OFF", "PWTUNE 5"}));
         EXPECT_FALSE(fs::exists(drive / "PWTEMP.BAT"));
+    }
+}
+
+// A setting set to the empty string counts as unset, in every setting: the run is the one
+// without it. (PW_CARD, whose unset value is the real ports, is the ports tests' to try.)
+TEST(UsableSettings, AnEmptySettingIsAnUnsetOne) {
+    for (const char* name :
+         {"PW_DOS_VERSION", "PW_PORT_LOG", "PW_DRIVE_C", "PW_DRIVE_D", "PW_CWD", "PW_SCREEN",
+          "PW_SCREEN_SIZE", "PW_SCREEN_CURSOR", "PW_SCREEN_DUMP", "PW_OUTPUT"}) {
+        SCOPED_TRACE(name);
+        for (const char* program : {"pwtune", "pwboot"}) {
+            SCOPED_TRACE(program);
+            ProcessResult runs[2];
+            std::string temporary[2];
+            for (int empty = 0; empty < 2; ++empty) {
+                TempDirectory drive;
+                write_file(drive / "AUTOEXEC.BAT", dos_lines({"ECHO OFF"}));
+                ProcessOptions options;
+                options.arguments = {"C:", "5"};
+                options.input = "yy";
+                options.working_directory = drive.path().string();
+                options.settings = {{"PW_CARD", "sim"}};
+                if (empty) options.settings[name] = "";
+                runs[empty] = run_process(built_program(program), options);
+                temporary[empty] = read_file(drive / "PWTEMP.BAT");
+            }
+            EXPECT_EQ(runs[1].exit_status, runs[0].exit_status);
+            EXPECT_EQ(runs[1].err, runs[0].err);
+            EXPECT_EQ(runs[1].out, runs[0].out);
+            EXPECT_EQ(temporary[1], temporary[0]);
+        }
     }
 }
 

@@ -78,7 +78,7 @@ TEST_F(ScreenEnvironment, BadSettingsStopBeforeAnythingIsSetUp) {
     const Row rows[] = {{"PW_SCREEN", "tty"},
                         {"PW_SCREEN_SIZE", "80x0"},
                         {"PW_SCREEN_CURSOR", "30,1"},
-                        {"PW_SCREEN_DUMP", ""}};
+                        {"PW_SCREEN_DUMP", "/"}};
     for (const Row& row : rows) {
         set(row.name, row.value);
         Host host;

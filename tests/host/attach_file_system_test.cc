@@ -68,31 +68,51 @@ TEST_P(DriveSettings, CurrentDriveAndDirectory) {
     EXPECT_EQ(defaults->current_directory('C').value, "");
 }
 
-TEST_P(DriveSettings, UnusableCurrentDirectoryNamesTheSetting) {
+struct RefusalRow {
+    SettingTable settings;
+    const char* refused;  // the setting named
+};
+
+TEST_P(DriveSettings, TheRefusalNamesTheSettingThatIsWrong) {
     write_file(root / "file.txt", "x");
+    write_file(directory / "disk.img", "");
     fs::create_directories(root / "longdirectory");
     fs::create_directories(directory / "outside" / "games");
     fs::create_symlink("../outside/games", root / "GAMES");  // a directory, but off the drive
-    const std::string gone = (root / "gone").string();
-    for (const SettingTable& settings : std::initializer_list<SettingTable>{
-             {{"PW_CWD", "C:\\NOPE"}},
-             {{"PW_CWD", "C:\\FILE.TXT"}},
-             {{"PW_CWD", "C"}},
-             {{"PW_CWD", "C:GAMES"}},
-             {{"PW_CWD", "E:\\"}},
-             {{"PW_CWD", "C:\\LONGDIRECTORY"}},  // no 8.3 name
-             {{"PW_CWD", "C:\\..\\"}},
-             {{"PW_CWD", "C:\\GAMES"}},
-             {{"PW_DRIVE_C", gone}},  // C:\ by default, on a drive with no directory
-         }) {
-        SCOPED_TRACE(settings.begin()->second);
+    const std::string gone = (root / "gone").string(), image = (directory / "disk.img").string();
+    const RefusalRow rows[] = {
+        {{{"PW_CWD", "C:\\NOPE"}}, "PW_CWD"},
+        {{{"PW_CWD", "C:\\FILE.TXT"}}, "PW_CWD"},
+        {{{"PW_CWD", "C"}}, "PW_CWD"},
+        {{{"PW_CWD", "C:GAMES"}}, "PW_CWD"},
+        {{{"PW_CWD", "E:\\"}}, "PW_CWD"},
+        {{{"PW_CWD", "C:\\LONGDIRECTORY"}}, "PW_CWD"},  // no 8.3 name
+        {{{"PW_CWD", "C:\\..\\"}}, "PW_CWD"},
+        {{{"PW_CWD", "C:\\GAMES"}}, "PW_CWD"},
+        // C:\ by default, on a drive with no directory: the drive's setting is wrong.
+        {{{"PW_DRIVE_C", gone}}, "PW_DRIVE_C"},
+        {{{"PW_DRIVE_D", gone}, {"PW_CWD", "D:\\"}}, "PW_DRIVE_D"},
+        // A disk image is no drive, current or not.
+        {{{"PW_DRIVE_C", image}}, "PW_DRIVE_C"},
+        {{{"PW_DRIVE_D", image}}, "PW_DRIVE_D"},
+        {{{"PW_DRIVE_D", image}, {"PW_CWD", "C:\\GAMES"}}, "PW_DRIVE_D"},  // the drives first
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.settings.begin()->first + "=" + row.settings.begin()->second);
         try {
-            drives(settings);
+            drives(row.settings);
             ADD_FAILURE() << "accepted";
         } catch (const SettingError& error) {
-            EXPECT_EQ(error.name(), "PW_CWD");
+            EXPECT_EQ(error.name(), row.refused);
         }
     }
+}
+
+// A drive other than the current one may lack its directory: it has no disk in it.
+TEST_P(DriveSettings, AnotherDriveWithoutItsDirectoryIsNotReady) {
+    auto files = drives({{"PW_DRIVE_D", (root / "gone").string()}});
+    EXPECT_FALSE(files->drive_ready('D'));
+    EXPECT_TRUE(files->drive_ready('C'));
 }
 
 }  // namespace

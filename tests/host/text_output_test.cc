@@ -87,8 +87,25 @@ TEST_F(OutputSetting, Utf8ConvertsOnlyARedirectedOutput) {
     EXPECT_EQ(written(false), "\xB3\r\n");  // a terminal has its own conversion
 }
 
+TEST_F(OutputSetting, ValuesInAnyCaseAndEmptyAsUnset) {
+    struct Row {
+        const char* value;
+        const char* text;
+    } rows[] = {
+        {"UTF-8", "\u2502\n"},
+        {"Utf-8", "\u2502\n"},
+        {"CP437", "\xB3\r\n"},
+        {"", "\xB3\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        setenv("PW_OUTPUT", row.value, 1);
+        EXPECT_EQ(written(true), row.text);
+    }
+}
+
 TEST_F(OutputSetting, OtherValuesAreRefused) {
-    for (const char* value : {"", "utf8", "UTF-8", "latin1"}) {
+    for (const char* value : {"utf8", "UTF_8", "latin1", " utf-8"}) {
         SCOPED_TRACE(value);
         setenv("PW_OUTPUT", value, 1);
         try {
