@@ -19,7 +19,8 @@ namespace host {
 namespace {
 constexpr const char* card_setting = "PW_CARD";
 constexpr const char* port_log_setting = "PW_PORT_LOG";
-constexpr mode_t port_log_mode = 0666;  // as the umask lets it
+constexpr const char* real_ports = "host";  // as when PW_CARD is unset, as under DOS
+constexpr mode_t port_log_mode = 0666;      // as the umask lets it
 
 [[noreturn]] void bad_card(const std::string& value) {
     throw unusable_setting(card_setting, value,
@@ -63,13 +64,14 @@ std::unique_ptr<PortBus> parse_card_setting(const std::string& value) {
 
 void attach_ports(Host& host, const Settings& settings, const SettingRefusal& refuse) {
     auto card = settings.value(card_setting);
-    if (!card || *card != "host") {
-        host.ports = parse_card_setting(card.value_or("sim"));
+    if (card && *card != real_ports) {
+        host.ports = parse_card_setting(*card);
         return;
     }
-    host.ports = std::make_unique<HostPorts>(port_device, [refuse](int error_number) {
-        refuse(SettingError(card_setting, std::string("cannot open ") + port_device + ": " +
-                                              std::strerror(error_number)));
+    host.ports = std::make_unique<HostPorts>(port_device, [refuse](const std::string& reason) {
+        refuse(SettingError(card_setting, std::string("cannot use ") + port_device +
+                                              " for the real ports: " + reason +
+                                              "; PW_CARD=sim gives the simulated card"));
     });
 }
 

@@ -12,15 +12,15 @@ namespace host {
 
 struct Host;
 
-// Gives the host the bus that PW_CARD describes. Throws SettingError. PW_CARD=host opens
-// /dev/port only at the first access; a device that cannot be opened then is refused through
-// `refuse`.
+// Gives the host the bus that PW_CARD describes: unset or `host`, the real ports, as under
+// DOS. Throws SettingError. The real ports open /dev/port only at the first access; a device
+// that cannot be used then is refused through `refuse`.
 void attach_ports(Host& host, const Settings& settings, const SettingRefusal& refuse);
 // Logs the accesses to the host's bus when PW_PORT_LOG asks for it; creates the log file, so
 // it comes after every other setting was accepted. Throws SettingError.
 void attach_port_log(Host& host, const Settings& settings);
 
-// Parses a PW_CARD value other than "host"; throws SettingError.
+// Parses a PW_CARD value of the simulated card or of none; throws SettingError.
 std::unique_ptr<PortBus> parse_card_setting(const std::string& value);
 
 }  // namespace host

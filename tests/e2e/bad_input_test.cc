@@ -88,6 +88,7 @@ TEST(BadInput, PwtuneTailsOfEveryByteValue) {
         SCOPED_TRACE(trace_of(row.arguments));
         ProcessOptions options;
         options.arguments = row.arguments;
+        options.settings = {{"PW_CARD", "sim"}};
         auto result = run_process(built_program("pwtune"), options);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.err, "");

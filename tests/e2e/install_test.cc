@@ -116,10 +116,11 @@ TEST_F(InstallTree, ProgramsLandInBinAsExecutables) {
 }
 
 TEST_F(InstallTree, InstalledProgrammerRunsOutsideTheBuildTree) {
-    // From the prefix, with no host settings: it starts, finds its libraries and reports.
-    ShellResult run =
-        run_shell("cd " + shell_quote(prefix_.string()) + " && env -i PATH=/usr/bin:/bin " +
-                  shell_quote((prefix_ / "bin" / "pwtune").string()) + " 2>&1");
+    // From the prefix, with no host settings but the simulated card: it starts, finds its
+    // libraries and reports.
+    ShellResult run = run_shell("cd " + shell_quote(prefix_.string()) +
+                                " && env -i PATH=/usr/bin:/bin PW_CARD=sim " +
+                                shell_quote((prefix_ / "bin" / "pwtune").string()) + " 2>&1");
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_NE(run.output.find("TARVIK LABS"), std::string::npos) << run.output;
 }

@@ -47,6 +47,7 @@ TEST(LateCursorAnswer, PwtuneLeavesNothingForTheNextProgram) {
         SCOPED_TRACE(late.name);
         PtyOptions options;
         options.arguments = {"5"};
+        options.settings = {{"PW_CARD", "sim"}};
         PtyProcess run(built_program("pwtune"), options);
         ASSERT_TRUE(run.wait_for(cursor_question));
         if (late.after) {

@@ -92,7 +92,8 @@ TEST(PortDevice, PwbootNeverOpensItAndPwtuneIsRefusedAtItsFirstAccess) {
     EXPECT_EQ(runs.pwboot.temporary, "ECHO OFF\r\nPWTUNE 5\r\n");
 
     const std::string refusal =
-        "pwtune: host setting PW_CARD: cannot open /dev/port: No such file or directory\n";
+        "pwtune: host setting PW_CARD: cannot use /dev/port for the real ports: No such file or "
+        "directory; PW_CARD=sim gives the simulated card\n";
     for (const ProcessResult* pwtune : {&runs.pwtune_with_old_log, &runs.pwtune_new_log}) {
         EXPECT_EQ(pwtune->exit_status, refused_setting_status);
         EXPECT_EQ(pwtune->out, "");

@@ -13,7 +13,8 @@ std::string run_headless(const std::string& cursor) {
     pw::testing::TempDirectory directory;
     pw::testing::ProcessOptions options;
     options.arguments = {"5"};
-    options.settings = {{"PW_SCREEN", "headless"},
+    options.settings = {{"PW_CARD", "sim"},
+                        {"PW_SCREEN", "headless"},
                         {"PW_SCREEN_CURSOR", cursor},
                         {"PW_SCREEN_DUMP", (directory / "screen.txt").string()}};
     auto result = pw::testing::run_process(pw::testing::built_program("pwtune"), options);

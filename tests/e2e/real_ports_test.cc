@@ -1,8 +1,11 @@
-// pwtune on the real ports, PW_CARD=host, as pwtune.service runs it at boot: /dev/port is a
-// FUSE file that the simulated card answers, standing in a private mount namespace whose /dev
-// is a tmpfs holding only that file, so that no run can reach the machine's own ports and
-// nothing stays behind. Needs the superuser, mount namespaces and /dev/fuse; where they cannot
-// be had the tests fail and say why, unless PW_ALLOW_SKIP is set.
+// pwtune on the real ports (PW_CARD unset, as under DOS, or host, as pwtune.service runs it at
+// boot): /dev/port is a FUSE file that the simulated card answers, standing in a private mount
+// namespace whose /dev is a tmpfs holding only that file, so that no run can reach the
+// machine's own ports and nothing stays behind. The stand-in is a regular file, which pwtune
+// refuses as it refuses anything at /dev/port but the port device: the runs that are to pass
+// preload tests/support/port_node, which makes its fstat report the port device. Needs the
+// superuser, mount namespaces and /dev/fuse; where they cannot be had the tests fail and say
+// why, unless PW_ALLOW_SKIP is set.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -43,9 +46,23 @@ void write_lines(const fs::path& file, const std::vector<std::string>& lines) {
 
 // How /dev/port stands in the namespace.
 struct DevPort {
-    host::PortBus* card = nullptr;  // nullptr: there is no /dev/port
-    int refused_open = 0;           // an errno that every open of it fails with
+    host::PortBus* card = nullptr;      // nullptr: there is no /dev/port
+    int refused_open = 0;               // an errno that every open of it fails with
+    bool passes_for_the_device = true;  // the stand-in's fstat reports the port device
 };
+
+// The settings of a run that preloads the library that makes the stand-in pass.
+void preload_port_node(std::map<std::string, std::string>& settings) {
+    settings["LD_PRELOAD"] = PW_PORT_NODE;
+    // The sanitizers' runtime need not be the first library loaded.
+    settings["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=0";
+}
+
+// The refusal of the real ports, with the reason.
+std::string refusal(const std::string& reason) {
+    return "pwtune: host setting PW_CARD: cannot use /dev/port for the real ports: " + reason +
+           "; PW_CARD=sim gives the simulated card\n";
+}
 
 struct PortsRun {
     ProcessResult result;
@@ -80,13 +97,14 @@ class RealPorts : public ::testing::Test {
         return run;
     }
 
-    // pwtune with PW_CARD=host, and /dev/port as `port` has it, in a namespace of its own.
+    // pwtune on the real ports (PW_CARD=host unless the settings say otherwise), and /dev/port
+    // as `port` has it, in a namespace of its own.
     PortsRun run_on_host(const DevPort& port, const std::vector<std::string>& tail,
-                         std::map<std::string, std::string> settings = {}) {
+                         std::map<std::string, std::string> settings = {{"PW_CARD", "host"}}) {
         const fs::path served = directory / "served.txt", out = directory / "out.bin",
                        err = directory / "err.txt", port_file = directory / "port";
         for (const auto& file : {served, out, err}) fs::remove(file);
-        settings["PW_CARD"] = "host";
+        if (port.passes_for_the_device) preload_port_node(settings);
         PrivateMounts mounts(directory / "refused.txt");
         PrivateRun child = mounts.run([&](PrivateMounts& m) {
             std::optional<PortFileServer> server;
@@ -164,6 +182,23 @@ TEST_F(RealPorts, HostPortsGiveWhatTheSimulatedCardGives) {
     }
 }
 
+// As under DOS, where the programs always talk to the card: no PW_CARD (or an empty one) is the
+// real ports.
+TEST_F(RealPorts, WithoutACardSettingTheRealPortsAnswer) {
+    PortsRun simulated = run_pwtune({"5"}, {{"PW_CARD", "sim"}});
+    for (const auto& settings : std::initializer_list<std::map<std::string, std::string>>{
+             {}, {{"PW_CARD", ""}}, {{"PW_CARD", "host"}}}) {
+        SCOPED_TRACE(settings.empty() ? "unset" : "'" + settings.begin()->second + "'");
+        host::SimulatedCard card;
+        PortsRun real = run_on_host({.card = &card}, {"5"}, settings);
+        EXPECT_EQ(real.result.exit_status, 0) << real.result.err;
+        EXPECT_EQ(real.result.out, simulated.result.out);
+        EXPECT_EQ(real.served, simulated.port_log);
+        ASSERT_FALSE(real.served.empty());
+        EXPECT_EQ(real.served.back(), "OUT 0200 0B");
+    }
+}
+
 TEST_F(RealPorts, ADevPortThatCannotBeOpenedIsRefusedInOneLine) {
     host::SimulatedCard card;
     struct Row {
@@ -172,15 +207,20 @@ TEST_F(RealPorts, ADevPortThatCannotBeOpenedIsRefusedInOneLine) {
         const char* reason;
     } rows[] = {
         {"no /dev/port", {}, "No such file or directory"},
-        {"open refused", {.card = &card, .refused_open = EACCES}, "Permission denied"},
+        {"open refused",
+         {.card = &card, .refused_open = EACCES},
+         "Permission denied (they need root or CAP_SYS_RAWIO)"},
+        // The stand-in as it is: a regular file, which no program may take for the ports.
+        {"a file at /dev/port",
+         {.card = &card, .passes_for_the_device = false},
+         "it is not the port device (character device 1, 4)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         PortsRun run = run_on_host(row.port, {"5"});
         EXPECT_EQ(run.result.exit_status, 255);
         EXPECT_EQ(run.result.out, "");
-        EXPECT_EQ(run.result.err, "pwtune: host setting PW_CARD: cannot open /dev/port: " +
-                                      std::string(row.reason) + "\n");
+        EXPECT_EQ(run.result.err, refusal(row.reason));
         EXPECT_TRUE(run.served.empty());
         EXPECT_FALSE(fs::exists(directory / "ports.log"));  // refused before the log is made
     }

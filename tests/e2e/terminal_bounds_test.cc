@@ -59,7 +59,8 @@ TEST(TerminalBounds, ReportedSizeIsCutToTheLargestDisplayOrTakenAsNone) {
         options.arguments = {"5"};
         options.columns = row.columns;
         options.rows = row.rows;
-        options.settings = {{"PW_SCREEN_DUMP", (directory / "screen.txt").string()}};
+        options.settings = {{"PW_CARD", "sim"},
+                            {"PW_SCREEN_DUMP", (directory / "screen.txt").string()}};
         PtyProcess run(built_program("pwtune"), options);
         answer_cursor_question(run);
         EXPECT_EQ(run.wait_exit(), 0);
@@ -140,7 +141,8 @@ TEST(TerminalBounds, NoMemoryForTheDisplayIsTheStartupLayersFailure) {
         options.columns = side;
         options.rows = side;
         options.address_space = limit;
-        options.settings = {{"PW_SCREEN_DUMP", (directory / "screen.txt").string()}};
+        options.settings = {{"PW_CARD", "sim"},
+                            {"PW_SCREEN_DUMP", (directory / "screen.txt").string()}};
         PtyProcess run(built_program("pwtune"), options);
         if (run.wait_for(cursor_question)) run.type("\x1b[1;1R");  // under too low a limit
         int status = run.wait_exit();                              // it may not even start

@@ -30,7 +30,7 @@ link=/etc/systemd/system/multi-user.target.wants/pwtune.service
 export DEBIAN_FRONTEND=noninteractive
 rm -f /var/lib/man-db/auto-update  # no index of the manual pages at each step
 quiet_dpkg -i /package.deb
-check "installed programs run" 'pwtune 5 | grep -q "Force Set is 5"'
+check "installed programs run" 'PW_CARD=sim pwtune 5 | grep -q "Force Set is 5"'
 check "the unit is installed disabled" '[ "$(systemctl is-enabled pwtune.service)" = disabled ]'
 systemctl enable pwtune.service 2>/dev/null
 echo 'PWTUNE_ARGS=7' >>/etc/default/pwtune

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/real_ports_guard.h"
+
 namespace pw::testing {
 
 struct ProcessResult {
@@ -64,6 +66,7 @@ inline StartedProcess start_process(const std::string& program, const ProcessOpt
         if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
             _exit(126);
         if (options.before_start) options.before_start();
+        keep_off_the_real_ports(program, options.settings);
         std::vector<std::string> env_text;
         for (const char* keep : {"PATH", "HOME", "LANG", "LC_ALL"})
             if (const char* v = std::getenv(keep)) env_text.push_back(std::string(keep) + "=" + v);
