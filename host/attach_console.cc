@@ -11,10 +11,14 @@
 #include "host/console/terminal_restore.h"
 #include "host/console/virtual_display.h"
 #include "host/host.h"
+#include "host/settings.h"
 
 namespace host {
 
 namespace {
+constexpr const char* terminal_type = "TERM";
+constexpr const char* dumb_terminal = "dumb";
+
 void attach_devices(Host& host, const ScreenSettings& settings) {
     TerminalStart start;
     if (settings.headless) {
@@ -48,6 +52,11 @@ void attach_devices(Host& host, const ScreenSettings& settings) {
     }
 }
 }  // namespace
+
+bool terminal_places_cursor(const Settings& settings) {
+    auto type = settings.value(terminal_type);
+    return type && *type != dumb_terminal;
+}
 
 void attach_console(Host& host, const Settings& settings) {
     attach_console(host, screen_settings(settings));  // all accepted before anything changes

@@ -8,6 +8,10 @@ struct Host;
 struct ScreenSettings;
 class Settings;
 
+// Whether a terminal of the type that TERM names can place a cursor: one whose TERM is unset
+// or `dumb` cannot, so that it is written to as a redirected standard output is.
+bool terminal_places_cursor(const Settings& settings);
+
 // Sets up the display and keyboard that the settings and standard streams call for
 // (PW_SCREEN, PW_SCREEN_SIZE, PW_SCREEN_CURSOR, PW_SCREEN_DUMP) and registers their restore
 // and the screen dump as exit actions; the restore first waits a short time for an answer

@@ -1,5 +1,7 @@
 #include "host/command_line.h"
 
+#include <string_view>
+
 #include "host/cp437.h"
 
 namespace host {
@@ -17,6 +19,14 @@ std::string command_tail_from_arguments(int argc, const char* const* argv) {
     }
     if (tail.size() > max_command_tail) tail.resize(max_command_tail);
     return tail;
+}
+
+HostOption host_option(int argc, const char* const* argv) {
+    if (argc != 2) return HostOption::none;
+    std::string_view argument = argv[1];
+    if (argument == "--help") return HostOption::help;
+    if (argument == "--version") return HostOption::version;
+    return HostOption::none;
 }
 
 }  // namespace host

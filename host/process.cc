@@ -47,7 +47,8 @@ std::unique_ptr<Host> attach_everything(int argc, char** argv, const Settings& s
     host->command_tail = command_tail_from_arguments(argc, argv);
     attach_dos_version(*host, settings);
     host->stdin_redirected = !::isatty(STDIN_FILENO);
-    host->stdout_redirected = !::isatty(STDOUT_FILENO);
+    // A terminal that cannot place a cursor gets the printed text as a redirection does.
+    host->stdout_redirected = !::isatty(STDOUT_FILENO) || !terminal_places_cursor(settings);
     host->standard_output = text_output_from_settings(std::make_unique<ProcessStandardOutput>(),
                                                       host->stdout_redirected, settings);
     attach_ports(*host, settings, refuse_setting);
@@ -58,9 +59,18 @@ std::unique_ptr<Host> attach_everything(int argc, char** argv, const Settings& s
     attach_console(*host, screen);  // last: it may take over the terminal
     return host;
 }
+
+// Prints what the host layer's own option asks for, and ends the process.
+[[noreturn]] void answer_host_option(HostOption option, const ProgramDescription& program) {
+    std::string text = option == HostOption::help ? usage_text(program) : version_text(program);
+    write_all(STDOUT_FILENO, text.data(), text.size());
+    std::_Exit(0);
+}
 }  // namespace
 
-std::unique_ptr<Host> start_process(int argc, char** argv) {
+std::unique_ptr<Host> start_process(int argc, char** argv, const ProgramDescription& program) {
+    if (HostOption option = host_option(argc, argv); option != HostOption::none)
+        answer_host_option(option, program);
     if (argc > 0) {
         std::string_view name = argv[0];
         g_program_name = name.substr(name.find_last_of('/') + 1);

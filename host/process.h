@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "host/usage.h"
 
 namespace host {
 
@@ -14,8 +15,9 @@ class SettingError;
 
 // Builds the host of a real process from its arguments and the host settings. A setting that
 // cannot be used ends the process there (refuse_setting); throws std::bad_alloc when memory
-// runs out.
-std::unique_ptr<Host> start_process(int argc, char** argv);
+// runs out. The host layer's own options end it first, with status 0, after printing the
+// program's usage or version: nothing else is read, opened or changed.
+std::unique_ptr<Host> start_process(int argc, char** argv, const ProgramDescription& program);
 
 // Writes bytes straight to the process's standard output, for what is printed before a host
 // exists or without one.

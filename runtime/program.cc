@@ -148,11 +148,12 @@ int no_memory_left() {
 }
 }  // namespace
 
-void run_process(const ProgramInfo& program, int argc, char** argv,
+void run_process(const ProgramInfo& program, const CommandHelp& help, int argc, char** argv,
                  const std::function<void()>& body) {
     std::unique_ptr<host::Host> host;
     try {
-        host = host::start_process(argc, argv);  // a setting it cannot use ends the process
+        // A setting it cannot use, and --help and --version, end the process there.
+        host = host::start_process(argc, argv, {help.command, help.synopsis, help.description});
     } catch (const std::bad_alloc&) {
         std::_Exit(no_memory_left());
     }

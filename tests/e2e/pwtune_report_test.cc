@@ -82,8 +82,14 @@ struct TailRow {
     const char* setting_write;  // the one write after the eleven triggers
 };
 
-// The default simulated card gives 48 on every probe: probe sum 480, measured setting 5.
-TEST(PwtuneReport, TailsOnTheDefaultCard) {
+std::string trace_of(const std::vector<std::string>& arguments) {
+    std::string trace = "(" + std::to_string(arguments.size()) + " arguments)";
+    for (const auto& argument : arguments) trace += " '" + argument + "'";
+    return trace;
+}
+
+// The simulated card gives 48 on every probe: probe sum 480, measured setting 5.
+TEST(PwtuneReport, TailsOnTheSimulatedCard) {
     const TailRow rows[] = {
         {{}, measured(5), "OUT 0200 0B"},
         {{"5"}, forced(5), "OUT 0200 0B"},
@@ -99,12 +105,21 @@ TEST(PwtuneReport, TailsOnTheDefaultCard) {
         {{"1234"}, measured(5), "OUT 0200 0B"},
         {{"A"}, forced(0), "OUT 0200 01"},  // not a number: reads as 0
         {{"/?"}, forced(0), "OUT 0200 01"},
-        {{"--help"}, measured(5), "OUT 0200 0B"},
+        // The host's own options are options only as the one and only argument; anything else
+        // is a tail as any other.
+        {{"-h"}, forced(0), "OUT 0200 01"},  // two characters, not a number
+        {{"-V"}, forced(0), "OUT 0200 01"},
+        {{"--HELP"}, measured(5), "OUT 0200 0B"},       // six characters
+        {{"--help", "5"}, measured(5), "OUT 0200 0B"},  // "--HELP 5": nine characters
+        {{"", "--help"}, measured(5), "OUT 0200 0B"},   // " --help": the blank dropped, six
+        {{"--help "}, measured(5), "OUT 0200 0B"},      // seven characters
+        {{"--version", "--help"}, measured(5), "OUT 0200 0B"},
+        {{"5", "--version"}, measured(5), "OUT 0200 0B"},
         // 2.5 + 1 = 3.5 forces 2.5: printed with its fraction, byte 2.5 * 2 + 1 = 6.
         {{"2.5"}, result("     Force Set is", "2.5", true), "OUT 0200 06"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.arguments.empty() ? "(empty)" : row.arguments[0]);
+        SCOPED_TRACE(trace_of(row.arguments));
         PwtuneRun run = run_pwtune(row.arguments, "sim");
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.out, row.report);

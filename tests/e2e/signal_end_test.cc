@@ -141,7 +141,7 @@ TEST(SignalEndAtStart, ModesChangedForTheCursorQuestionAreGivenBack) {
         ::dup2(tty, 1);
         ::dup2(tty, 2);
         char* argv[] = {program.data(), const_cast<char*>("C:"), nullptr};
-        char* env[] = {const_cast<char*>("LANG=C.UTF-8"), nullptr};
+        char* env[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("TERM=xterm"), nullptr};
         ::execve(program.c_str(), argv, env);
         ::_exit(127);
     }

@@ -18,15 +18,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/real_ports_guard.h"
 
 namespace pw::testing {
 
 struct PtyOptions {
     std::vector<std::string> arguments;
     std::map<std::string, std::string> settings;  // added to a clean UTF-8 environment
+    std::optional<std::string> term = "xterm";    // TERM, unset when nothing
     std::string working_directory;                // empty: the test's own
     unsigned short columns = 80;
     unsigned short rows = 25;
@@ -45,6 +49,7 @@ class PtyProcess {
         std::vector<std::string> env_text = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
         for (const char* keep : {"PATH", "HOME"})
             if (const char* v = std::getenv(keep)) env_text.push_back(std::string(keep) + "=" + v);
+        if (options.term) env_text.push_back("TERM=" + *options.term);
         for (const auto& [name, value] : options.settings)
             env_text.push_back(std::string(name).append("=").append(value));
         std::vector<std::string> args = options.arguments;
@@ -59,6 +64,7 @@ class PtyProcess {
             if (!options.working_directory.empty() &&
                 ::chdir(options.working_directory.c_str()) != 0)
                 ::_exit(126);
+            keep_off_the_real_ports(program, options.settings);
             if (options.address_space != RLIM_INFINITY) {
                 rlimit limit{options.address_space, options.address_space};
                 ::setrlimit(RLIMIT_AS, &limit);
