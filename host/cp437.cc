@@ -31,7 +31,8 @@ constexpr char32_t high_glyphs[129] = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0'};
 
-// Decodes one UTF-8 sequence at text[i]; nothing for malformed input.
+}  // namespace
+
 std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char lead = byte(i);
@@ -60,7 +61,6 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
     i += extra + 1;
     return c;
 }
-}  // namespace
 
 char32_t cp437_glyph(std::uint8_t code) {
     if (code < 32) return low_glyphs[code];

@@ -15,6 +15,10 @@ char32_t cp437_glyph(std::uint8_t code);
 // characters to the code whose glyph they are. Nothing when code page 437 lacks it.
 std::optional<std::uint8_t> cp437_from_unicode(char32_t c);
 
+// Decodes the UTF-8 sequence at text[i] and moves i past it; nothing (i unmoved) for a byte
+// that begins no valid sequence.
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i);
+
 // Valid UTF-8 made only of characters that code page 437 has, converted; else nothing.
 std::optional<std::string> cp437_from_utf8(std::string_view utf8);
 

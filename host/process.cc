@@ -98,7 +98,7 @@ void refuse_setting(const SettingError& refused) {
         auto& undo = host->at_refusal;
         for (auto action = undo.rbegin(); action != undo.rend(); ++action) (*action)();
     }
-    std::string line = g_program_name + ": host setting " + refused.what() + "\n";
+    std::string line = refusal_line(g_program_name, refused);
     write_all(STDERR_FILENO, line.data(), line.size());
     std::_Exit(refused_setting_status);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "host/cp437.h"
+
 namespace host {
 
 SettingError unusable_setting(const std::string& name, const std::string& value,
@@ -13,6 +15,51 @@ std::optional<std::string> Settings::value(const std::string& name) const {
     auto found = lookup_(name);
     if (found && found->empty()) return std::nullopt;
     return found;
+}
+
+namespace {
+constexpr char32_t first_printable = 0x20;
+constexpr char32_t delete_code = 0x7F;
+constexpr char32_t first_c1_control = 0x80;
+constexpr char32_t after_c1_controls = 0xA0;
+constexpr unsigned char escape = 0x1B;
+
+bool is_control(char32_t c) {
+    return c < first_printable || c == delete_code ||
+           (c >= first_c1_control && c < after_c1_controls);
+}
+
+void append_escaped(std::string& out, unsigned char byte) {
+    if (byte == escape) {
+        out += "\\e";
+        return;
+    }
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[byte >> 4];
+    out += hex[byte & 0xF];
+}
+
+// The text with every control character and every byte that is no UTF-8 escaped.
+std::string escaped_controls(std::string_view text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t start = i;
+        auto c = decode_utf8(text, i);
+        if (c && !is_control(*c)) {
+            shown += text.substr(start, i - start);
+            continue;
+        }
+        if (!c) i = start + 1;
+        for (std::size_t k = start; k < i; ++k)
+            append_escaped(shown, static_cast<unsigned char>(text[k]));
+    }
+    return shown;
+}
+}  // namespace
+
+std::string refusal_line(std::string_view program, const SettingError& refused) {
+    return escaped_controls(std::string(program) + ": host setting " + refused.what()) + "\n";
 }
 
 Settings Settings::environment() {

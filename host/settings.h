@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -25,6 +26,11 @@ class SettingError : public std::runtime_error {
 // `what` says what it takes or what is wrong with it.
 SettingError unusable_setting(const std::string& name, const std::string& value,
                               const std::string& what);
+
+// The line on standard error that refuses the setting: "PROGRAM: host setting NAME: problem".
+// Control characters (C0, DEL and C1) and bytes that are no UTF-8 are shown escaped, `\e` for
+// ESC and `\xHH` for the others, so that a value can never act on the terminal.
+std::string refusal_line(std::string_view program, const SettingError& refused);
 
 // What ends the process for a setting found unusable only after start (PW_CARD's device, opened
 // at the first port access). Process start hands it to the backend that may need it; it does

@@ -56,6 +56,9 @@ const BadSetting bad_settings[] = {
     {"PW_CWD", "Q:\\"},  // no such drive
     {"PW_CWD", "GAMES"},
     {"PW_CWD", "C:GAMES"},
+    // A value's control characters are shown escaped, never sent to the terminal raw.
+    {"PW_CWD", "C:\\\x1b]2;T\a", nullptr, nullptr,
+     "cannot use 'C:\\\\e]2;T\\x07' (each directory must be an 8.3 DOS name)"},
     // Host directories that exist under names that DOS refuses.
     {"PW_CWD", "C:\\A+B", "A+B"},
     {"PW_CWD", "C:\\A\x01", "A\x01"},
