@@ -92,6 +92,11 @@ void exit_process(int status) {
     std::_Exit(status);
 }
 
+void end_process_at_once(int status) {
+    restore_terminal();
+    std::_Exit(status);
+}
+
 void refuse_setting(const SettingError& refused) {
     restore_terminal();
     if (Host* host = current_or_null()) {

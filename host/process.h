@@ -26,6 +26,10 @@ void write_to_standard_output(std::string_view bytes);
 // Ends the process with the exit status after the exit actions of the current host.
 [[noreturn]] void exit_process(int status);
 
+// Ends the process with the exit status at once, where nothing else may be done (no memory
+// left): only the terminal is given back.
+[[noreturn]] void end_process_at_once(int status);
+
 // Ends the process for a setting that cannot be used, at start or found only later
 // (PW_CARD=host's device, opened at the first port access): one line on standard error naming
 // the setting, exit status 255, and nothing left of the run. The terminal is given back, what

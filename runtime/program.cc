@@ -1,6 +1,8 @@
 #include "runtime/program.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <limits>
 #include <new>
 #include <string>
@@ -140,11 +142,43 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body) {
 }
 
 namespace {
+// The start-up layer's report of memory that ran out, written piece by piece: it must not need
+// memory itself.
+void write_no_memory_report() {
+    for (std::string_view piece :
+         {crlf, messages::startup_layer_prefix, messages::stack_overflow.number, crlf,
+          messages::stack_overflow.reason, crlf})
+        host::write_to_standard_output(piece);
+}
+
 // Memory ran out where no service has a failure of its own for it (at start, or later): the
 // start-up layer's failure, never an abort.
 int no_memory_left() {
-    host::write_to_standard_output(startup_layer_report(messages::stack_overflow));
+    write_no_memory_report();
     return startup_layer_exit_status;
+}
+
+// The C++ runtime ends here when memory runs out where no exception can carry it: in its own
+// start before main, or at a throw that finds no memory for the exception. That is the
+// start-up layer's failure too. An exception of any other kind that nothing catches is a fault
+// of the program, and aborts as ever.
+[[noreturn]] void end_without_exception() {
+    if (std::exception_ptr failure = std::current_exception()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::bad_alloc&) {
+            host::end_process_at_once(no_memory_left());
+        } catch (...) {
+        }
+        std::abort();
+    }
+    host::end_process_at_once(no_memory_left());
+}
+
+// Before every other constructor, the C++ runtime's own among them: they may already find no
+// memory.
+__attribute__((constructor(101))) void end_without_exception_as_the_startup_layer() {
+    std::set_terminate(end_without_exception);
 }
 }  // namespace
 
