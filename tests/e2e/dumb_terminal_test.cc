@@ -41,10 +41,11 @@ TEST(DumbTerminal, PwtunePrintsItsReportAsBytes) {
             const std::string& shown = run.output();
             EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
             // The left border: 179 (B3h) as a byte, or as U+2502 in UTF-8.
-            const std::string border = std::string(output) == "cp437" ? "\xB3" : "\u2502";
-            EXPECT_NE(shown.find(border + "     Force Set is 5        " + border),
-                      std::string::npos)
-                << shown;
+            std::string line = std::string(output) == "cp437" ? "\xB3" : "\u2502";
+            const std::string border = line;
+            line += "     Force Set is 5        ";
+            line += border;
+            EXPECT_NE(shown.find(line), std::string::npos) << shown;
         }
     }
 }
