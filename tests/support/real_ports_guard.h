@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/machine/host_ports.h"
+#include "host/system_calls.h"
 
 namespace pw::testing {
 
@@ -29,7 +30,7 @@ inline void keep_off_the_real_ports(const std::string& program,
     static constexpr char message[] =
         "test support: this pwtune would reach the machine's real ports; name the card "
         "(PW_CARD=sim)\n";
-    ::write(STDERR_FILENO, message, sizeof message - 1);
+    host::write_all(STDERR_FILENO, message, sizeof message - 1);
     ::_exit(real_ports_refused_status);
 }
 
