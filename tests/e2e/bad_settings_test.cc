@@ -117,9 +117,10 @@ TEST_P(BadSettings, OneLineNamingTheSettingAndNothingElse) {
         EXPECT_EQ(result.err.back(), '\n');
         EXPECT_EQ(result.err.rfind(program + ": host setting " + bad.name + ": ", 0), 0u)
             << result.err;
-        if (bad.problem)
+        if (bad.problem) {
             EXPECT_EQ(result.err, program + ": host setting " + bad.name + ": " +
                                       with_directory(bad.problem, directory.path()) + "\n");
+        }
         EXPECT_FALSE(fs::exists(directory / "screen.txt"));
         EXPECT_FALSE(fs::exists(directory / "ports.log"));
         EXPECT_FALSE(fs::exists(directory / "PWTEMP.BAT"));
