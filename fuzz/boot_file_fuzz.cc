@@ -115,11 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool finished = false;
     pw::run_program(pwboot::program_info, [&] {
         pw::on_error([&] { installer.failure_handler(); });
-        pw::Statements{
-            [&] { installer.rewrite_boot_file(); },
-            [&] { finished = true; },
-        }
-            .run_as_program();
+        installer.rewrite_boot_file();
+        finished = true;
     });
 
     check(disk.open_handles() == 0);

@@ -4,15 +4,10 @@
 #include "runtime/command_tail.h"
 #include "runtime/console.h"
 #include "runtime/number_text.h"
-#include "runtime/trap.h"
 
 namespace pwboot {
 
-using pw::print;
 using pw::print_line;
-
-using pw::Statement;
-using pw::Statements;
 
 void run() {
     static Installer installer;
@@ -21,12 +16,12 @@ void run() {
 }
 
 void Installer::run() {
-    Statements{
-        [this] { parse_command_tail(); }, [this] { information_screen(); },
-        [this] { consent_loop(); },       [this] { confirmation_screen(); },
-        [this] { rewrite_boot_file(); },  [this] { final_prompt(); },
-    }
-        .run_as_program();
+    parse_command_tail();
+    information_screen();
+    consent_loop();
+    confirmation_screen();
+    rewrite_boot_file();
+    final_prompt();
 }
 
 void Installer::parse_command_tail() {
