@@ -1,3 +1,10 @@
+// pwboot's run from its first statement to its end.
+//
+// The program-wide variables are one static object, as the DOS program's variables lived in
+// its data segment for the whole run, not a local of run(): the services hold the failure
+// handler, armed with the object's address, until the next program start, past the end of
+// run() that end_program or a failure unwinds. Each run assigns the object afresh, so that every
+// run starts from the initial values (a test process runs the program many times).
 #include "installer/pwboot.h"
 
 #include "installer/screen_texts.h"
