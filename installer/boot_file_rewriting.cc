@@ -1,5 +1,9 @@
 // The temporary boot file: a copy of the boot file with the programmer command at the place
 // that the first of four passes finds for it. The boot file is only ever read.
+//
+// Its lines are those that the file services read, which end only at a CR, each split once
+// more at its LF line ends, so that a boot file written with LF line ends (or a mix of CR LF
+// and LF) keeps every line and is rewritten as the same file with CR LF ends would be.
 #include "installer/pwboot.h"
 #include "runtime/files.h"
 #include "runtime/trap.h"
@@ -10,6 +14,11 @@ namespace {
 constexpr pw::Integer boot_channel = 1;
 constexpr pw::Integer temporary_channel = 2;
 constexpr std::string_view temporary_file = "PWTEMP.BAT";
+// The LF line ends inside a line that the services read: an LF, and a CR, which such a line
+// holds only after an LF, with the LF right after it if there is one (CR LF).
+constexpr char line_feed = '\n';
+constexpr char carriage_return = '\r';
+constexpr std::string_view lf_line_ends = "\n\r";
 
 char capital(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -75,11 +84,34 @@ void Installer::open_temporary_file() {
 }
 
 bool Installer::more_lines() {
-    return pw::at_end(boot_channel) == 0;
+    return boot_lines_waiting || pw::at_end(boot_channel) == 0;
 }
 
 void Installer::read_boot_line() {
-    pw::read_line_into(boot_channel, line);
+    if (!boot_lines_waiting) {
+        pw::read_line_into(boot_channel, line);
+        if (line.find(line_feed) == pw::String::npos) return;  // CR LF line ends
+        line_read.swap(line);
+        next_boot_line = 0;
+        boot_lines_waiting = true;
+    }
+    take_waiting_boot_line();
+}
+
+// A line end at the very end of the line read ends the last boot line in it: no empty line
+// follows it there.
+void Installer::take_waiting_boot_line() {
+    const std::string_view rest = std::string_view(line_read).substr(next_boot_line);
+    const std::size_t end = rest.find_first_of(lf_line_ends);
+    pw::assign_text(line, rest.substr(0, end));
+    if (end == std::string_view::npos) {
+        boot_lines_waiting = false;
+        return;
+    }
+    std::size_t after = end + 1;
+    if (rest[end] == carriage_return && after < rest.size() && rest[after] == line_feed) ++after;
+    next_boot_line += after;
+    boot_lines_waiting = next_boot_line < line_read.size();
 }
 
 void Installer::write_command() {

@@ -2,6 +2,8 @@
 // temporary boot file PWTEMP.BAT with the programmer command in it.
 #pragma once
 
+#include <cstddef>
+
 #include "runtime/number.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
@@ -38,6 +40,11 @@ struct Installer {
     pw::Number placed_flag = 0;
     pw::Number line_counter = 0;
     pw::String line;
+    // A line read from the boot file that holds LF line ends (the services end lines only at
+    // a CR): the boot lines in it after `line` wait from `next_boot_line` on.
+    pw::String line_read;
+    std::size_t next_boot_line = 0;
+    bool boot_lines_waiting = false;
 
     void run();
 
@@ -68,7 +75,10 @@ struct Installer {
     void second_line_pass();
     void append_pass();
     bool more_lines();
+    // The next boot line into `line`: the next line that the services read, or the next part
+    // of one that holds LF line ends.
     void read_boot_line();
+    void take_waiting_boot_line();
     void write_command();
     void copy_line();
     void copy_line_unless_empty();
