@@ -1,6 +1,7 @@
 // pwboot's rewriting of an arbitrary AUTOEXEC.BAT, run in-process on an in-memory disk with
 // the installer's own failure handler: PWTEMP.BAT must be what a small model of the four
 // passes makes of the boot file's lines, and the boot file must stay byte for byte as it was.
+// A boot file of CR LF and LF ends must have the lines of the same file with CR LF ends.
 //
 // Input: byte 0 picks the programmer command, byte 1 whether the boot file is there and
 // whether an old, longer PWTEMP.BAT is; the rest is the boot file.
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/boot_file_model.h"
 #include "fuzz/dos_text_model.h"
 #include "host/files/memory_file_system.h"
 #include "installer/pwboot.h"
@@ -21,7 +23,7 @@
 namespace {
 constexpr std::string_view boot_file = "C:\\AUTOEXEC.BAT";
 constexpr std::string_view temporary_file = "C:\\PWTEMP.BAT";
-constexpr std::string_view crlf = "\r\n";
+using fuzz_model::crlf;
 constexpr std::uint8_t no_setting_from = 0x80;  // command bytes from here: PWTUNE alone
 constexpr int setting_choices = 33;
 constexpr std::uint8_t no_boot_file_bit = 1;
@@ -32,65 +34,6 @@ void check(bool holds) {
     if (!holds) std::abort();
 }
 
-bool mentions(std::string line, std::string_view word) {
-    for (char& c : line)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return line.find(word) != std::string::npos;
-}
-
-bool any_mentions(const std::vector<std::string>& lines, std::string_view word) {
-    for (const auto& line : lines)
-        if (mentions(line, word)) return true;
-    return false;
-}
-
-// The lines of PWTEMP.BAT after the passes: the first that places the command wins.
-std::vector<std::string> model_passes(const std::vector<std::string>& lines,
-                                      const std::string& command) {
-    std::vector<std::string> out;
-    auto copy_unless_empty = [&](const std::string& line) {
-        if (!line.empty()) out.push_back(line);
-    };
-    if (any_mentions(lines, "PWTUNE")) {
-        bool placed = false;
-        for (const auto& line : lines) {
-            if (!mentions(line, "PWTUNE")) {
-                copy_unless_empty(line);
-            } else if (!placed) {
-                out.push_back(command);
-                placed = true;
-            }
-        }
-    } else if (any_mentions(lines, "PATH")) {
-        for (const auto& line : lines) {
-            if (mentions(line, "PATH")) {
-                out.push_back(line);
-                out.push_back(command);
-            } else {
-                copy_unless_empty(line);
-            }
-        }
-    } else if (lines.size() >= 2) {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i == 1) {
-                out.push_back(lines[i]);
-                out.push_back(command);
-            } else {
-                copy_unless_empty(lines[i]);
-            }
-        }
-    } else {
-        for (const auto& line : lines) copy_unless_empty(line);
-        out.push_back(command);
-    }
-    return out;
-}
-
-std::string as_file(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const auto& line : lines) bytes += line + std::string(crlf);
-    return bytes;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -115,11 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool finished = false;
     pw::run_program(pwboot::program_info, [&] {
         pw::on_error([&] { installer.failure_handler(); });
-        pw::Statements{
-            [&] { installer.rewrite_boot_file(); },
-            [&] { finished = true; },
-        }
-            .run_as_program();
+        installer.rewrite_boot_file();
+        finished = true;
     });
 
     check(disk.open_handles() == 0);
@@ -139,6 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(finished && installer.no_boot_file_flag.single() == 0);
-    check(*written == as_file(model_passes(lines.lines, command)));
+    const std::vector<std::string> boot_lines = fuzz_model::boot_lines_of(lines.lines);
+    check(*written == fuzz_model::as_file(fuzz_model::model_passes(boot_lines, command)));
+    // CR LF and LF ends mixed: the boot lines are those of the same text with CR LF ends.
+    if (fuzz_model::has_crlf_and_lf_ends_only(contents))
+        check(boot_lines == fuzz_model::lines_of(fuzz_model::with_crlf_ends(contents)).lines);
     return 0;
 }

@@ -1,18 +1,24 @@
 // The temporary boot file: a copy of the boot file with the programmer command at the place
 // that the first of four passes finds for it. The boot file is only ever read.
+//
+// Its lines are those that the file services read, which end only at a CR, each split once
+// more at its LF line ends, so that a boot file written with LF line ends (or a mix of CR LF
+// and LF) keeps every line and is rewritten as the same file with CR LF ends would be.
 #include "installer/pwboot.h"
 #include "runtime/files.h"
 #include "runtime/trap.h"
 
 namespace pwboot {
 
-using pw::Statement;
-using pw::Statements;
-
 namespace {
 constexpr pw::Integer boot_channel = 1;
 constexpr pw::Integer temporary_channel = 2;
 constexpr std::string_view temporary_file = "PWTEMP.BAT";
+// The LF line ends inside a line that the services read: an LF, and a CR, which such a line
+// holds only after an LF, with the LF right after it if there is one (CR LF).
+constexpr char line_feed = '\n';
+constexpr char carriage_return = '\r';
+constexpr std::string_view lf_line_ends = "\n\r";
 
 char capital(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -40,37 +46,33 @@ bool mentions(const pw::String& line, std::string_view word) {
 }  // namespace
 
 void Installer::rewrite_boot_file() {
-    auto not_placed = [this] { return placed_flag == 0; };
-    auto pass = [this](void (Installer::*run_pass)()) {
-        return Statements{
-            [this] { open_boot_file(); },
-            [this] { open_temporary_file(); },
-            [this, run_pass] { pw::call_local([this, run_pass] { (this->*run_pass)(); }); },
-            [] { pw::close_all(); },
-        };
-    };
-    Statements{
-        [this] { boot_file_name = pw::join_text(boot_directory, boot_file_name); },
-        [this] { stage_code = stage_opening_boot_file; },
-        [this] { open_boot_file(); },
-        [this] { stage_code = stage_opening_temporary_file; },
-        [this] { open_temporary_file(); },
-        [this] { stage_code = stage_rewriting; },
-        Statement::If([this] { return no_boot_file_flag != 0; },
-                      {
-                          [this] { pw::write_line(temporary_channel, programmer_command); },
-                          [] { pw::close_all(); },
-                      },
-                      {
-                          [this] { pw::call_local([this] { reference_pass(); }); },
-                          [] { pw::close_all(); },
-                          Statement::If(not_placed, pass(&Installer::path_pass)),
-                          Statement::If(not_placed, pass(&Installer::second_line_pass)),
-                          Statement::If(not_placed, pass(&Installer::append_pass)),
-                      }),
-        [] { pw::close_all(); },
+    boot_file_name = pw::join_text(boot_directory, boot_file_name);
+    stage_code = Stage::opening_boot_file;
+    // The one statement the failure handler resumes after: a boot file that cannot be opened
+    // is taken as absent, and the run goes on with the next statement.
+    pw::resumable([this] { open_boot_file(); });
+    stage_code = Stage::opening_temporary_file;
+    open_temporary_file();
+    stage_code = Stage::rewriting;
+    if (no_boot_file_flag != 0) {
+        write_command();
+        pw::close_all();
+    } else {
+        reference_pass();
+        pw::close_all();
+        later_pass(&Installer::path_pass);
+        later_pass(&Installer::second_line_pass);
+        later_pass(&Installer::append_pass);
     }
-        .run();
+    pw::close_all();
+}
+
+void Installer::later_pass(void (Installer::*pass)()) {
+    if (placed_flag != 0) return;
+    open_boot_file();
+    open_temporary_file();
+    (this->*pass)();
+    pw::close_all();
 }
 
 void Installer::open_boot_file() {
@@ -82,11 +84,34 @@ void Installer::open_temporary_file() {
 }
 
 bool Installer::more_lines() {
-    return pw::at_end(boot_channel) == 0;
+    return boot_lines_waiting || pw::at_end(boot_channel) == 0;
 }
 
 void Installer::read_boot_line() {
-    pw::read_line_into(boot_channel, line);
+    if (!boot_lines_waiting) {
+        pw::read_line_into(boot_channel, line);
+        if (line.find(line_feed) == pw::String::npos) return;  // CR LF line ends
+        line_read.swap(line);
+        next_boot_line = 0;
+        boot_lines_waiting = true;
+    }
+    take_waiting_boot_line();
+}
+
+// A line end at the very end of the line read ends the last boot line in it: no empty line
+// follows it there.
+void Installer::take_waiting_boot_line() {
+    const std::string_view rest = std::string_view(line_read).substr(next_boot_line);
+    const std::size_t end = rest.find_first_of(lf_line_ends);
+    pw::assign_text(line, rest.substr(0, end));
+    if (end == std::string_view::npos) {
+        boot_lines_waiting = false;
+        return;
+    }
+    std::size_t after = end + 1;
+    if (rest[end] == carriage_return && after < rest.size() && rest[after] == line_feed) ++after;
+    next_boot_line += after;
+    boot_lines_waiting = next_boot_line < line_read.size();
 }
 
 void Installer::write_command() {
@@ -101,75 +126,57 @@ void Installer::copy_line_unless_empty() {
     if (pw::text_length(line) > 0) copy_line();
 }
 
-Statements Installer::line_then_command() {
-    return {
-        [this] { copy_line(); },
-        [this] { write_command(); },
-        [this] { placed_flag = 1; },
-    };
+void Installer::line_then_command() {
+    copy_line();
+    write_command();
+    placed_flag = 1;
 }
 
 void Installer::reference_pass() {
-    Statements{
-        [this] { placed_flag = 0; },
-        Statement::While([this] { return more_lines(); },
-                         {
-                             [this] { read_boot_line(); },
-                             Statement::If([this] { return mentions(line, "PWTUNE"); },
-                                           {Statement::If([this] { return placed_flag == 0; },
-                                                          {
-                                                              [this] { write_command(); },
-                                                              [this] { placed_flag = 1; },
-                                                          })},
-                                           {[this] { copy_line_unless_empty(); }}),
-                         }),
-        [] { pw::return_local(); },
+    placed_flag = 0;
+    while (more_lines()) {
+        read_boot_line();
+        if (mentions(line, "PWTUNE")) {
+            if (placed_flag == 0) {
+                write_command();
+                placed_flag = 1;
+            }
+        } else {
+            copy_line_unless_empty();
+        }
     }
-        .run();
 }
 
 void Installer::path_pass() {
-    Statements{
-        [this] { placed_flag = 0; },
-        Statement::While(
-            [this] { return more_lines(); },
-            {
-                [this] { read_boot_line(); },
-                Statement::If([this] { return mentions(line, "PATH"); }, line_then_command(),
-                              {[this] { copy_line_unless_empty(); }}),
-            }),
-        [] { pw::return_local(); },
+    placed_flag = 0;
+    while (more_lines()) {
+        read_boot_line();
+        if (mentions(line, "PATH"))
+            line_then_command();
+        else
+            copy_line_unless_empty();
     }
-        .run();
 }
 
 void Installer::second_line_pass() {
-    Statements{
-        [this] { line_counter = 0; },
-        [this] { placed_flag = 0; },
-        Statement::While(
-            [this] { return more_lines(); },
-            {
-                [this] { read_boot_line(); },
-                [this] { line_counter = line_counter + 1; },
-                Statement::If([this] { return line_counter == 2; }, line_then_command(),
-                              {[this] { copy_line_unless_empty(); }}),
-            }),
-        [] { pw::return_local(); },
+    line_counter = 0;
+    placed_flag = 0;
+    while (more_lines()) {
+        read_boot_line();
+        line_counter = line_counter + 1;
+        if (line_counter == 2)
+            line_then_command();
+        else
+            copy_line_unless_empty();
     }
-        .run();
 }
 
 void Installer::append_pass() {
-    Statements{
-        Statement::While([this] { return more_lines(); }, {
-                                                              [this] { read_boot_line(); },
-                                                              [this] { copy_line_unless_empty(); },
-                                                          }),
-        [this] { write_command(); },
-        [] { pw::return_local(); },
+    while (more_lines()) {
+        read_boot_line();
+        copy_line_unless_empty();
     }
-        .run();
+    write_command();
 }
 
 }  // namespace pwboot

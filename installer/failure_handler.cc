@@ -9,14 +9,14 @@ using pw::print;
 using pw::print_line;
 
 void Installer::failure_handler() {
-    if (stage_code == stage_opening_boot_file) {
+    if (stage_code == Stage::opening_boot_file) {
         no_boot_file_flag = 1;
         pw::resume_next();
     }
     pw::clear_screen();
     print(texts::unexpected_error);
     pw::print_integer(pw::error_code(), true);
-    if (stage_code == stage_opening_temporary_file) {
+    if (stage_code == Stage::opening_temporary_file) {
         for (std::string_view text : texts::long_report_lines) print_line(text);
     } else {
         print_line("");

@@ -1,18 +1,20 @@
+// pwboot's run from its first statement to its end.
+//
+// The program-wide variables are one static object, as the DOS program's variables lived in
+// its data segment for the whole run, not a local of run(): the services hold the failure
+// handler, armed with the object's address, until the next program start, past the end of
+// run() that end_program or a failure unwinds. Each run assigns the object afresh, so that every
+// run starts from the initial values (a test process runs the program many times).
 #include "installer/pwboot.h"
 
 #include "installer/screen_texts.h"
 #include "runtime/command_tail.h"
 #include "runtime/console.h"
 #include "runtime/number_text.h"
-#include "runtime/trap.h"
 
 namespace pwboot {
 
-using pw::print;
 using pw::print_line;
-
-using pw::Statement;
-using pw::Statements;
 
 void run() {
     static Installer installer;
@@ -21,12 +23,12 @@ void run() {
 }
 
 void Installer::run() {
-    Statements{
-        [this] { parse_command_tail(); }, [this] { information_screen(); },
-        [this] { consent_loop(); },       [this] { confirmation_screen(); },
-        [this] { rewrite_boot_file(); },  [this] { final_prompt(); },
-    }
-        .run_as_program();
+    parse_command_tail();
+    information_screen();
+    consent_loop();
+    confirmation_screen();
+    rewrite_boot_file();
+    final_prompt();
 }
 
 void Installer::parse_command_tail() {

@@ -2,14 +2,24 @@
 // temporary boot file PWTEMP.BAT with the programmer command in it.
 #pragma once
 
+#include <cstddef>
+
 #include "runtime/number.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
-#include "runtime/trap.h"
 
 namespace pwboot {
 
 inline constexpr pw::ProgramInfo program_info{"PWBOOT  ", true};
+
+// What the program is doing, for the failure handler: from the opening of the boot file on,
+// the stage code only grows.
+enum class Stage {
+    before_rewriting = 0,
+    opening_boot_file = 1,  // a failure means there is no boot file
+    opening_temporary_file = 3,
+    rewriting = 99,  // through all passes and closes
+};
 
 // The program-wide variables of pwboot, and its parameterless local subroutines.
 struct Installer {
@@ -21,12 +31,7 @@ struct Installer {
     pw::Number no_boot_file_flag = 0;
     pw::Number frame_row = 0, frame_column = 0, frame_width = 0, frame_height = 0;
     pw::String key;
-    // What the program is doing, for the failure handler: opening the boot file (a failure
-    // means there is none), opening the temporary file, or rewriting.
-    pw::Number stage_code = 0;
-    static constexpr int stage_opening_boot_file = 1;
-    static constexpr int stage_opening_temporary_file = 3;
-    static constexpr int stage_rewriting = 99;
+    Stage stage_code = Stage::before_rewriting;
     // Used while the command tail is taken apart.
     pw::String tail;
     pw::Integer blank_position = 0;
@@ -35,6 +40,11 @@ struct Installer {
     pw::Number placed_flag = 0;
     pw::Number line_counter = 0;
     pw::String line;
+    // A line read from the boot file that holds LF line ends (the services end lines only at
+    // a CR): the boot lines in it after `line` wait from `next_boot_line` on.
+    pw::String line_read;
+    std::size_t next_boot_line = 0;
+    bool boot_lines_waiting = false;
 
     void run();
 
@@ -59,16 +69,21 @@ struct Installer {
     void open_boot_file();
     void open_temporary_file();
     void reference_pass();
+    // Runs a pass after the first, on the files opened again, unless a pass placed the command.
+    void later_pass(void (Installer::*pass)());
     void path_pass();
     void second_line_pass();
     void append_pass();
     bool more_lines();
+    // The next boot line into `line`: the next line that the services read, or the next part
+    // of one that holds LF line ends.
     void read_boot_line();
+    void take_waiting_boot_line();
     void write_command();
     void copy_line();
     void copy_line_unless_empty();
     // Copies the line, writes the programmer command after it, and counts it as placed.
-    pw::Statements line_then_command();
+    void line_then_command();
 
     // Sets the frame values and draws it.
     void frame(int row, int column, int width, int height);

@@ -1,3 +1,11 @@
+// pwtune's run from its first statement to its end.
+//
+// The program-wide variables are one static object, kept as pwboot keeps its own
+// (installer/pwboot.cc) and as the DOS program's variables lived in its data segment for the
+// whole run, not a local of run(), which end_program and failures unwind. pwtune arms no
+// handler, so nothing holds the object's address past run(): here the static is that shape
+// alone. Each run assigns the object afresh, so that every run starts from the initial values
+// (a test process runs the program many times).
 #include "programmer/pwtune.h"
 
 #include "runtime/command_tail.h"

@@ -114,7 +114,7 @@ class TrapHook {
 void set_trap_hook(TrapHook* hook);
 TrapHook* trap_hook();
 
-// The statement table (the statement sequences of runtime/trap.h) plugs in here: `line_now`
+// The statement table (the resumable statements of runtime/trap.h) plugs in here: `line_now`
 // gives the line number of the statement running now (0 where statements carry none). Every
 // failure records it, whether or not a handler is armed.
 void set_statement_line_source(int (*line_now)());

@@ -20,10 +20,8 @@ constexpr int carriage_return = 0x0D;
 constexpr int line_feed = 0x0A;
 constexpr int end_of_text = 0x1A;  // Ctrl-Z
 constexpr int null_byte = 0x00;
-constexpr int end_of_file = -1;  // what reading a byte gives at the end
 constexpr std::string_view line_end = "\r\n";
-constexpr std::size_t line_piece_length = 255;  // a line is gathered in pieces this long
-constexpr std::size_t device_buffer_size = 1;   // a character device is unbuffered
+constexpr std::size_t device_buffer_size = 1;  // a character device is unbuffered
 
 enum class Mode { input, output, random, append, binary };
 
@@ -38,11 +36,13 @@ struct Channel {
     std::size_t fill = 0;      // input: valid bytes in the buffer
     std::size_t position = 0;  // input: next byte to hand out; output: bytes waiting
     bool more_data = true;
-    // input: the first NUL or Ctrl-Z at or after some earlier position in the buffer (the
-    // fill when there is none), for reading whole lines straight out of it; unknown after a
-    // refill.
-    std::size_t odd_byte = 0;
-    bool odd_byte_known = false;
+    // input, for taking runs of bytes straight out of the buffer: where its text ends (at the
+    // first Ctrl-Z of a disk file, else at the fill), and the first NUL and the first CR at or
+    // after some earlier position (the text end when there is none). All three are found
+    // anew at each refill, and the last two again once the position has passed them.
+    std::size_t text_end = 0;
+    std::size_t next_nul = 0;
+    std::size_t next_cr = 0;
     bool pending_truncation = true;
 };
 
@@ -173,38 +173,65 @@ host::DeviceInfo check_device(host::FileHandle handle) {
                                      : error::device_io_error);
 }
 
-// Reading a byte: the byte, or end_of_file.
-int next_byte(Channel& channel) {
-    if (!channel.more_data) return end_of_file;
-    if (channel.position >= channel.fill) {
-        auto got = file_system().read(channel.handle, channel.buffer.data(), channel.capacity);
-        if (!got.ok()) raise_error(transfer_failure_code(got.failure, channel.device));
-        channel.fill = got.value;
-        channel.position = 0;
-        channel.odd_byte_known = false;
-        if (channel.fill == 0) {
-            channel.more_data = false;
-            return end_of_file;
-        }
-    }
-    int byte = static_cast<unsigned char>(channel.buffer[channel.position++]);
-    if (!channel.device && byte == end_of_text) {
-        --channel.position;
+// The first `code` byte of the buffer from `from` to `end`, or `end` when there is none.
+std::size_t find_byte(const Channel& channel, int code, std::size_t from, std::size_t end) {
+    const char* buffer = channel.buffer.data();
+    const void* found = std::memchr(buffer + from, code, end - from);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer) : end;
+}
+
+// The first `code` byte of the text at or after `from`, kept in `found` for the next ask.
+std::size_t next_of(const Channel& channel, int code, std::size_t& found, std::size_t from) {
+    if (found < from) found = find_byte(channel, code, from, channel.text_end);
+    return found;
+}
+
+// Reads the next 512 bytes of the file (one byte of a device). False at the physical end.
+bool refill(Channel& channel) {
+    auto got = file_system().read(channel.handle, channel.buffer.data(), channel.capacity);
+    if (!got.ok()) raise_error(transfer_failure_code(got.failure, channel.device));
+    channel.fill = got.value;
+    channel.position = 0;
+    if (channel.fill == 0) {
         channel.more_data = false;
-        return end_of_file;
+        return false;
     }
-    return byte;
+    channel.text_end =
+        channel.device ? channel.fill : find_byte(channel, end_of_text, 0, channel.fill);
+    channel.next_nul = find_byte(channel, null_byte, 0, channel.text_end);
+    channel.next_cr = find_byte(channel, carriage_return, 0, channel.text_end);
+    return true;
 }
 
-void put_back(Channel& channel) {
-    --channel.position;
+// Whether a byte of the text waits at the position, reading the file on when the buffer is
+// used up: false at the end of the file, and at a Ctrl-Z of a disk file, which stays unread.
+// Once it gave false it does so for good, without asking the system.
+bool byte_waits(Channel& channel) {
+    if (!channel.more_data) return false;
+    if (channel.position >= channel.fill && !refill(channel)) return false;
+    if (channel.position == channel.text_end) {
+        channel.more_data = false;
+        return false;
+    }
+    return true;
 }
 
-// Whether next_byte would hand out a byte of the buffer without reading: the common answer
-// of at_end, given without taking the byte and putting it back.
+// Whether byte_waits would give true without reading: the common answer of at_end.
 bool has_buffered_byte(const Channel& channel) {
     return channel.more_data && channel.position < channel.fill &&
-           (channel.device || channel.buffer[channel.position] != end_of_text);
+           channel.position != channel.text_end;
+}
+
+// The first byte at or after `from` that is not NUL, or `end`: long runs of NUL (a sparse
+// file) are passed over a word at a time.
+std::size_t skip_nuls(const char* bytes, std::size_t from, std::size_t end) {
+    constexpr std::size_t word = sizeof(std::uint64_t);
+    for (std::uint64_t chunk = 0; from + word <= end; from += word) {
+        std::memcpy(&chunk, bytes + from, word);
+        if (chunk != 0) break;
+    }
+    while (from < end && bytes[from] == '\0') ++from;
+    return from;
 }
 
 // Copies a few bytes with fixed-size moves, the usual length of a line, and hands longer
@@ -315,72 +342,54 @@ bool is_open_on_a_channel(const host::FileIdentity& file) {
     return false;
 }
 
-// The first NUL or Ctrl-Z of the buffer at or after `from`, or the fill when there is none.
-std::size_t find_odd_byte(const Channel& channel, std::size_t from) {
-    const char* start = channel.buffer.data() + from;
-    std::size_t length = channel.fill - from;
-    std::size_t odd = channel.fill;
-    for (int code : {null_byte, end_of_text})
-        if (const void* found = std::memchr(start, code, length))
-            odd = std::min(odd, static_cast<std::size_t>(static_cast<const char*>(found) -
-                                                         channel.buffer.data()));
-    return odd;
-}
-
 // The common line, read straight out of the buffer: no NUL or Ctrl-Z before its CR, no LF
 // right before the CR (LF CR ends no line), and the CR lies in the buffer with the byte after
-// it. Any other line is left to the byte-wise reading, which then starts from the same place;
+// it. Any other line is left to read_line_in_runs, which then starts from the same place;
 // gives false for it.
 bool take_buffered_line(Channel& channel, std::string_view& line) {
     if (channel.device || !channel.more_data || channel.position >= channel.fill) return false;
-    if (!channel.odd_byte_known || channel.odd_byte < channel.position) {
-        channel.odd_byte = find_odd_byte(channel, channel.position);
-        channel.odd_byte_known = true;
-    }
+    const std::size_t start = channel.position;
+    const std::size_t cr = next_of(channel, carriage_return, channel.next_cr, start);
+    const std::size_t nul = next_of(channel, null_byte, channel.next_nul, start);
+    if (cr >= std::min(nul, channel.fill - 1)) return false;  // also: no CR before the text end
     const char* buffer = channel.buffer.data();
-    std::size_t searched_end = std::min(channel.odd_byte, channel.fill - 1);
-    if (searched_end <= channel.position) return false;
-    const void* found =
-        std::memchr(buffer + channel.position, carriage_return, searched_end - channel.position);
-    if (!found) return false;
-    auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
-    if (cr > channel.position && buffer[cr - 1] == line_feed) return false;
-    line = std::string_view(buffer + channel.position, cr - channel.position);
+    if (cr > start && buffer[cr - 1] == line_feed) return false;
+    line = std::string_view(buffer + start, cr - start);
     channel.position = cr + 1;
     if (buffer[cr + 1] == line_feed) ++channel.position;
     return true;
 }
 
-// Adds the gathered piece to the line: a line is limited only by the longest string.
-void join_piece(String& line, String& piece) {
-    if (line.size() + piece.size() > static_cast<std::size_t>(max_text_length))
-        raise_error(error::illegal_function_call);
-    line += piece;
-    piece.clear();
-}
-
-// A line read byte by byte: any line that take_buffered_line leaves.
-String read_line_bytewise(Channel& open) {
-    int byte = next_byte(open);
-    if (byte == end_of_file) raise_error(error::input_past_end);
-
+// Any line that take_buffered_line leaves, gathered from the buffer a run at a time: runs of
+// bytes up to the next NUL or CR are added whole, runs of NUL dropped whole, so that a file
+// that is mostly NUL costs no more per byte than one of ordinary lines. A line is limited
+// only by the longest string.
+String read_line_in_runs(Channel& open) {
+    if (!byte_waits(open)) raise_error(error::input_past_end);
     String line;
-    String piece;
     bool after_line_feed = false;  // LF CR does not end a line
-    for (; byte != end_of_file; byte = next_byte(open)) {
-        if (byte == carriage_return && !after_line_feed) {
-            if (!open.device) {
-                int next = next_byte(open);
-                if (next != end_of_file && next != line_feed) put_back(open);
-            }
+    while (byte_waits(open)) {
+        const char* bytes = open.buffer.data();
+        const std::size_t start = open.position;
+        if (bytes[start] == null_byte) {
+            open.position = skip_nuls(bytes, start, open.text_end);
+            continue;
+        }
+        if (bytes[start] == carriage_return && !after_line_feed) {
+            ++open.position;
+            if (!open.device && byte_waits(open) && open.buffer[open.position] == line_feed)
+                ++open.position;
             break;
         }
-        if (byte == null_byte) continue;  // dropped, as if it were not there
-        after_line_feed = byte == line_feed;
-        if (piece.size() == line_piece_length) join_piece(line, piece);
-        piece += static_cast<char>(byte);
+        // A CR after an LF is part of the line, and so is everything up to the next NUL or CR.
+        const std::size_t end = std::min(next_of(open, null_byte, open.next_nul, start + 1),
+                                         next_of(open, carriage_return, open.next_cr, start + 1));
+        if (line.size() + (end - start) > static_cast<std::size_t>(max_text_length))
+            raise_error(error::illegal_function_call);
+        line.append(bytes + start, end - start);
+        after_line_feed = bytes[end - 1] == line_feed;
+        open.position = end;
     }
-    join_piece(line, piece);
     return line;
 }
 }  // namespace
@@ -430,10 +439,9 @@ Integer at_end(Integer channel) {
         return 0;
     }
     g_selected = channel;
-    int byte = next_byte(open);
-    if (byte != end_of_file) put_back(open);
+    bool waits = byte_waits(open);
     g_selected = 0;
-    return byte == end_of_file ? -1 : 0;
+    return waits ? 0 : -1;
 }
 
 String read_line(Integer channel) {
@@ -451,7 +459,7 @@ void read_line_into(Integer channel, String& variable) {
         assign_short(variable, buffered);
         return;
     }
-    variable = read_line_bytewise(open);
+    variable = read_line_in_runs(open);
     g_selected = 0;
 }
 

@@ -1,33 +1,72 @@
 #!/usr/bin/env bash
-# Times pwboot's rewriting of a 10 MB boot file of short lines that mention neither PWTUNE
-# nor PATH (so three passes each read and write it whole) against dd bs=512 copying the same
-# file three times, in the same hyperfine run. Prints the median ratio.
+# Times pwboot's rewriting of a large boot file against dd bs=512 on the same file, in the same
+# hyperfine run, dd once for each pass of pwboot, and prints the medians and their ratio:
+#   bash tools/bench_rewrite.sh        # 10 MB of short lines that mention neither PWTUNE nor
+#                                      # PATH: three passes each read and write it whole,
+#                                      # against dd copying it
+#   bash tools/bench_rewrite.sh nul    # boot files that are mostly NUL bytes, which the line
+#                                      # reading drops: a 1 GiB sparse file (one empty line,
+#                                      # four passes) and 256 MiB of lines behind 64 KiB runs
+#                                      # of NUL (three passes), against dd reading it
+# RUNS sets the number of timed runs (10 unless set).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 pwboot=$root/build/bin/pwboot
 [ -x "$pwboot" ] || { echo "build first: bash tools/test.sh" >&2; exit 1; }
+case=${1:-lines}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
-python3 - <<'PY'
-import random
+printf y > "$work/keys"
+
+# bench NAME PASSES DD_PASS: pwboot on NAME/AUTOEXEC.BAT against the dd command DD_PASS run
+# PASSES times, in NAME.
+bench() {
+    local name=$1 passes=$2 json=$work/$1.json
+    (cd "$work/$name" &&
+        hyperfine --warmup 2 --runs "${RUNS:-10}" --export-json "$json" \
+            -n pwboot "PW_SCREEN=headless PW_CARD=sim $pwboot C: 5 < ../keys" \
+            -n dd "for i in \$(seq $passes); do $3; done" >/dev/null)
+    python3 - "$json" "$name" "$passes" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+pwboot, dd = r["pwboot"]["median"], r["dd"]["median"]
+print(f"{sys.argv[2]}: pwboot median {pwboot*1e3:.1f} ms ({sys.argv[3]} passes), "
+      f"{sys.argv[3]} x dd bs=512 median {dd*1e3:.1f} ms, ratio {pwboot/dd:.2f}")
+PY
+}
+
+case $case in
+lines)
+    mkdir "$work/lines"
+    python3 - "$work/lines/AUTOEXEC.BAT" <<'PY'
+import random, sys
 random.seed(1)
 words = ["ECHO", "SET", "REM", "CALL", "LH", "MODE", "CLS", "VER", "CD", "DIR"]
-with open("AUTOEXEC.BAT", "wb") as out:
+with open(sys.argv[1], "wb") as out:
     size = 0
     while size < 10 * 1024 * 1024:
         line = f"{random.choice(words)} {random.randrange(10**6)}\r\n".encode()
         out.write(line)
         size += len(line)
 PY
-printf y > keys
-json=$work/result.json
-hyperfine --warmup 2 --runs "${RUNS:-10}" --export-json "$json" \
-    -n pwboot "PW_SCREEN=headless $pwboot C: 5 < keys" \
-    -n dd "for i in 1 2 3; do dd if=AUTOEXEC.BAT of=COPY.BAT bs=512 status=none; done" >/dev/null
-python3 - "$json" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-print(f"pwboot median {r['pwboot']['median']*1e3:.1f} ms, 3 x dd bs=512 median "
-      f"{r['dd']['median']*1e3:.1f} ms, ratio {r['pwboot']['median']/r['dd']['median']:.2f}")
+    # One pass of pwboot reads and writes the file once, as one dd copy does.
+    bench lines 3 "dd if=AUTOEXEC.BAT of=COPY.BAT bs=512 status=none"
+    ;;
+nul)
+    mkdir "$work/sparse" "$work/runs"
+    truncate -s 1G "$work/sparse/AUTOEXEC.BAT"
+    python3 - "$work/runs/AUTOEXEC.BAT" <<'PY'
+import sys
+with open(sys.argv[1], "wb") as out:
+    for n in range(256 * 16):
+        out.write(f"ECHO {n}\r\n".encode() + bytes(64 * 1024 - 16))
 PY
+    # Each pass reads the file once, and writes next to nothing.
+    bench sparse 4 "dd if=AUTOEXEC.BAT of=/dev/null bs=512 status=none"
+    bench runs 3 "dd if=AUTOEXEC.BAT of=/dev/null bs=512 status=none"
+    ;;
+*)
+    echo "usage: bash tools/bench_rewrite.sh [lines|nul]" >&2
+    exit 2
+    ;;
+esac

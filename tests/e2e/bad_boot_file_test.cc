@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "tests/support/dos_lines.h"
+#include "fuzz/boot_file_model.h"
 #include "tests/support/pwboot_run.h"
 #include "tests/support/pwboot_screens.h"
 #include "tests/support/temp_directory.h"
@@ -21,7 +21,8 @@ constexpr std::size_t longest_string = 32767;
 
 // Y, then the key for the final prompt.
 PwbootRun install(const TempDirectory& directory, std::vector<std::string> tail) {
-    return run_pwboot(directory.path(), {.tail = std::move(tail), .keys = "yy"});
+    return run_pwboot(directory.path(),
+                      {.tail = std::move(tail), .keys = "yy", .settings = {{"PW_CARD", "sim"}}});
 }
 
 struct LongLineRow {
@@ -48,6 +49,14 @@ TEST(BadBootFile, LinesLongerThanTheLongestStringFailWithError5) {
         // The line before it was copied; the close at the end writes it out.
         {"40000 bytes after a line", "PATH C:\\DOS\r\n" + std::string(40000, 'x') + "\r\n", "",
          "PATH C:\\DOS\r\n", true},
+        // Lines read end only at a CR: 4000 lines with LF ends are one line of 40000 bytes.
+        {"40000 bytes of lines with LF ends",
+         [] {
+             std::string lines;
+             for (int i = 0; i < 4000; ++i) lines += "REM 12345\n";
+             return lines;
+         }(),
+         "", "", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -67,76 +76,12 @@ TEST(BadBootFile, LinesLongerThanTheLongestStringFailWithError5) {
 
 // --- Binary boot files ---------------------------------------------------------------------
 
-constexpr char cr = '\r', lf = '\n', ctrl_z = '\x1A', nul = '\0';
+constexpr char ctrl_z = '\x1A';
 
-// The lines of a boot file as the text files read them: the text ends at the first Ctrl-Z;
-// a CR ends a line unless an LF came just before it (NUL bytes, which are dropped, not
-// counting), and an LF right after the CR is part of that line end; a last line may lack
-// its end.
-std::vector<std::string> lines_as_read(const std::string& file) {
-    std::string text = file.substr(0, file.find(ctrl_z));
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::string line;
-        bool after_lf = false;
-        while (at < text.size()) {
-            char byte = text[at++];
-            if (byte == cr && !after_lf) {
-                if (at < text.size() && text[at] == lf) ++at;
-                break;
-            }
-            if (byte == nul) continue;
-            after_lf = byte == lf;
-            line += byte;
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-bool mentions(std::string line, const std::string& word) {
-    for (char& c : line)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return line.find(word) != std::string::npos;
-}
-
-// PWTEMP.BAT from the lines: the first pass of reference, PATH, second line, append that
-// places the command.
-std::string rewritten(const std::vector<std::string>& lines, const std::string& command) {
-    std::vector<std::string> out;
-    auto any = [&](const char* word) {
-        for (const auto& line : lines)
-            if (mentions(line, word)) return true;
-        return false;
-    };
-    if (any("PWTUNE")) {
-        bool placed = false;
-        for (const auto& line : lines) {
-            if (mentions(line, "PWTUNE")) {
-                if (!placed) out.push_back(command);
-                placed = true;
-            } else if (!line.empty()) {
-                out.push_back(line);
-            }
-        }
-    } else if (any("PATH")) {
-        for (const auto& line : lines) {
-            if (mentions(line, "PATH")) {
-                out.push_back(line);
-                out.push_back(command);
-            } else if (!line.empty()) {
-                out.push_back(line);
-            }
-        }
-    } else {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i == 1 || !lines[i].empty()) out.push_back(lines[i]);
-            if (i == 1) out.push_back(command);
-        }
-        if (lines.size() < 2) out.push_back(command);
-    }
-    return dos_lines(out);
+// PWTEMP.BAT that the model of the passes makes of the boot file's lines.
+std::string rewritten(const std::string& boot_file, const std::string& command) {
+    const auto boot_lines = fuzz_model::boot_lines_of(fuzz_model::lines_of(boot_file).lines);
+    return fuzz_model::as_file(fuzz_model::model_passes(boot_lines, command));
 }
 
 struct BinaryRow {
@@ -152,9 +97,10 @@ TEST(BadBootFile, BinaryBytesFollowTheLineRules) {
         {"Ctrl-Z ends the text", "ECHO\r\nPA\x1ATH\r\nREM PWTUNE\r\n"s,
          "ECHO\r\nPA\r\nPWTUNE 5\r\n"},
         {"Ctrl-Z first", "\x1APATH\r\n"s, "PWTUNE 5\r\n"},
-        {"LF alone stays in the line", "A\nB\nPATH\r\nC\r\n"s, "A\nB\nPATH\r\nPWTUNE 5\r\nC\r\n"},
-        // LF CR does not end the line; the CR after that CR does: lines "A LF CR" and "B".
-        {"LF CR CR", "A\n\r\rB\r\n"s, "A\n\r\r\nB\r\nPWTUNE 5\r\n"},
+        {"LF alone ends a line", "A\nB\nPATH\r\nC\r\n"s, "A\r\nB\r\nPATH\r\nPWTUNE 5\r\nC\r\n"},
+        // LF CR does not end the line read; the CR after that CR does: "A LF CR" and "B", whose
+        // boot lines are A, an empty line (ended by the CR after the LF) and B.
+        {"LF CR CR", "A\n\r\rB\r\n"s, "A\r\n\r\nPWTUNE 5\r\nB\r\n"},
         {"lone CRs", "\r\r\r"s, "\r\nPWTUNE 5\r\n"},  // three empty lines
         // A CR at byte 512 (the end of the first buffer) and its LF in the next.
         {"line end across the buffer", std::string(511, 'a') + "\r\nPATH\r\n",
@@ -162,7 +108,7 @@ TEST(BadBootFile, BinaryBytesFollowTheLineRules) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(rewritten(lines_as_read(row.boot_file), "PWTUNE 5"), row.temporary);
+        EXPECT_EQ(rewritten(row.boot_file, "PWTUNE 5"), row.temporary);
         TempDirectory directory;
         write_file(directory / "AUTOEXEC.BAT", row.boot_file);
         PwbootRun installed = install(directory, {"C:", "5"});
@@ -203,7 +149,7 @@ TEST(BadBootFile, RandomBinaryFilesAreRewrittenByTheRules) {
         fs::remove(directory / "PWTEMP.BAT");
         PwbootRun installed = install(directory, {"C:", "5"});
         EXPECT_EQ(installed.exit_status, 0);
-        EXPECT_EQ(installed.temporary, rewritten(lines_as_read(boot_file), "PWTUNE 5"));
+        EXPECT_EQ(installed.temporary, rewritten(boot_file, "PWTUNE 5"));
         EXPECT_EQ(read_file(directory / "AUTOEXEC.BAT"), boot_file);
         EXPECT_NE(installed.screen.find("Press any key to continue   "), std::string::npos);
     }

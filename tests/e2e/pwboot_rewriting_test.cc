@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "fuzz/boot_file_model.h"
 #include "tests/support/dos_lines.h"
 #include "tests/support/pwboot_run.h"
 #include "tests/support/temp_directory.h"
@@ -15,7 +16,8 @@ namespace fs = std::filesystem;
 
 // Answered with Y.
 PwbootRun install(const TempDirectory& directory, std::vector<std::string> tail) {
-    return run_pwboot(directory.path(), {.tail = std::move(tail)});
+    return run_pwboot(directory.path(),
+                      {.tail = std::move(tail), .settings = {{"PW_CARD", "sim"}}});
 }
 
 struct RewriteRow {
@@ -60,6 +62,44 @@ TEST(PwbootRewriting, WorkedExamplesAndEdgeCases) {
         EXPECT_EQ(installed.exit_status, 0);
         EXPECT_EQ(installed.temporary, row.expected);
         EXPECT_EQ(read_file(directory / "AUTOEXEC.BAT"), row.boot_file);
+    }
+}
+
+// A boot file written with LF line ends, or with CR LF and LF mixed, keeps every line, and the
+// command lands where it does in the same file with CR LF ends.
+TEST(PwbootRewriting, LfLineEndsKeepEveryLine) {
+    const RewriteRow rows[] = {
+        {"LF ends, an old reference", "ECHO OFF\nPATH C:\\DOS\nREM PWTUNE 3\nSET BLASTER=A220\n",
+         dos_lines({"ECHO OFF", "PATH C:\\DOS", "PWTUNE 5", "SET BLASTER=A220"})},
+        {"LF ends, after the PATH line", "ECHO OFF\nPATH C:\\DOS\nSET BLASTER=A220\n",
+         dos_lines({"ECHO OFF", "PATH C:\\DOS", "PWTUNE 5", "SET BLASTER=A220"})},
+        {"LF ends, after the second line, written though empty", "ECHO OFF\n\nPROMPT $P$G\n",
+         dos_lines({"ECHO OFF", "", "PWTUNE 5", "PROMPT $P$G"})},
+        // The LF that ends the text ends the one line: no empty second line after it.
+        {"LF ends, one line: appended", "ECHO OFF\n", dos_lines({"ECHO OFF", "PWTUNE 5"})},
+        {"LF ends, last line without its end", "ECHO\nPATH X",
+         dos_lines({"ECHO", "PATH X", "PWTUNE 5"})},
+        {"mixed, an old reference", "ECHO OFF\r\nPATH C:\\DOS\nREM pwtune\r\nSET X=1\n",
+         dos_lines({"ECHO OFF", "PATH C:\\DOS", "PWTUNE 5", "SET X=1"})},
+        {"mixed, after the PATH lines", "SET PATH=C:\\DOS\nECHO\r\nPATH %PATH%;C:\\UTIL\n",
+         dos_lines({"SET PATH=C:\\DOS", "PWTUNE 5", "ECHO", "PATH %PATH%;C:\\UTIL", "PWTUNE 5"})},
+        // LF, then an empty line with CR LF: "ECHO OFF LF CR LF" is one line read.
+        {"mixed, an empty second line after an LF end", "ECHO OFF\n\r\nPROMPT $P$G\r\n",
+         dos_lines({"ECHO OFF", "", "PWTUNE 5", "PROMPT $P$G"})},
+        {"mixed, empty lines left out", "\n\r\n\nPATH A\n\r\n", dos_lines({"PATH A", "PWTUNE 5"})},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDirectory directory;
+        write_file(directory / "AUTOEXEC.BAT", row.boot_file);
+        PwbootRun installed = install(directory, {"C:", "5"});
+        EXPECT_EQ(installed.temporary, row.expected);
+        EXPECT_EQ(read_file(directory / "AUTOEXEC.BAT"), row.boot_file);
+        EXPECT_NE(installed.screen.find("Press any key to continue   "), std::string::npos);
+
+        fs::remove(directory / "PWTEMP.BAT");
+        write_file(directory / "AUTOEXEC.BAT", fuzz_model::with_crlf_ends(row.boot_file));
+        EXPECT_EQ(install(directory, {"C:", "5"}).temporary, row.expected);
     }
 }
 

@@ -19,7 +19,7 @@ struct OperationRow {
 };
 
 TEST_F(ChannelSelection, EndsWithEveryOperationThatReturns) {
-    // A short line taken out of the buffer, a long one read byte by byte across its end, and
+    // A short line taken out of the buffer, a long one gathered in runs across its end, and
     // the same twice more for read_line_into.
     const std::string longer(600, 'x');
     disk->put_file("C:\\IN.TXT", "A\r\n" + longer + "\r\nB\r\n" + longer + "\r\n");
@@ -29,9 +29,9 @@ TEST_F(ChannelSelection, EndsWithEveryOperationThatReturns) {
     const OperationRow rows[] = {
         {"at_end", [] { at_end(1); }},
         {"read_line, from the buffer", [] { read_line(1); }},
-        {"read_line, byte by byte", [] { read_line(1); }},
+        {"read_line, in runs", [] { read_line(1); }},
         {"read_line_into, from the buffer", [&] { read_line_into(1, variable); }},
-        {"read_line_into, byte by byte", [&] { read_line_into(1, variable); }},
+        {"read_line_into, in runs", [&] { read_line_into(1, variable); }},
         {"at_end at the end", [] { at_end(1); }},
         {"write_line, kept in the buffer", [] { write_line(2, "short"); }},
         {"write_line, the buffer written out", [&] { write_line(2, longer); }},

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "runtime/errors.h"
@@ -21,7 +22,7 @@ constexpr ProgramInfo trapping{"PWBOOT  ", true};
 class TrapTest : public ::testing::Test {
   protected:
     // Runs the program with a handler that records the code and resumes.
-    int run(const Statements& program) {
+    int run(const std::function<void()>& program) {
         return run_program(trapping, [&] {
             on_error([this] {
                 trace += '[';
@@ -29,14 +30,14 @@ class TrapTest : public ::testing::Test {
                 trace += ']';
                 resume_next();
             });
-            program.run_as_program();
+            program();
         });
     }
-    Statement step(const std::string& letter) {
-        return Statement([this, letter] { trace += letter; });
+    std::function<void()> step(const std::string& letter) {
+        return [this, letter] { trace += letter; };
     }
-    Statement fail(int code) {
-        return Statement([code] { raise_error(code); });
+    static std::function<void()> fail(int code) {
+        return [code] { raise_error(code); };
     }
 
     testing::TestHost host;
@@ -44,50 +45,84 @@ class TrapTest : public ::testing::Test {
 };
 
 TEST_F(TrapTest, PlainStatementResumesAtTheNext) {
-    EXPECT_EQ(run({step("a"), fail(53), step("b"), fail(5), step("c")}), 0);
+    EXPECT_EQ(run([&] {
+                  resumable(step("a"));
+                  resumable(fail(53));
+                  resumable(step("b"));
+                  resumable(fail(5));
+                  step("c")();
+              }),
+              0);
     EXPECT_EQ(trace, "a[53]b[5]c");
     EXPECT_EQ(host.output(), "");
 }
 
 TEST_F(TrapTest, ErrorCodeIsZeroAgainAfterResume) {
-    run({fail(53), Statement([this] { trace += std::to_string(error_code()); })});
+    run([&] {
+        resumable(fail(53));
+        trace += std::to_string(error_code());
+    });
     EXPECT_EQ(trace, "[53]0");
 }
 
 TEST_F(TrapTest, FailureInAConditionResumesIntoTheBranchTakenWhenItHolds) {
-    run({Statement::If([]() -> bool { raise_error(6); }, {step("then")}, {step("else")}),
-         step("after")});
+    run([&] {
+        if (resumable_test([]() -> bool { raise_error(6); }))
+            resumable(step("then"));
+        else
+            resumable(step("else"));
+        step("after")();
+    });
     EXPECT_EQ(trace, "[6]thenafter");
 }
 
 TEST_F(TrapTest, FailureInALoopTestResumesIntoTheBody) {
     int passes = 0;
-    run({Statement::While(
-             [&] {
-                 ++passes;
-                 if (passes == 1) raise_error(6);
-                 return passes < 3;
-             },
-             {step("b")}),
-         step("e")});
+    run([&] {
+        while (resumable_test([&] {
+            ++passes;
+            if (passes == 1) raise_error(6);
+            return passes < 3;
+        }))
+            resumable(step("b"));
+        step("e")();
+    });
     EXPECT_EQ(trace, "[6]bbe");  // failed test, then passes 2 (holds) and 3 (ends)
 }
 
 TEST_F(TrapTest, FailureInsideALocalSubroutineContinuesItAndReturnsToTheCaller) {
-    Statements subroutine{step("s"), fail(61), step("t"), Statement([] { return_local(); }),
-                          step("never")};
-    run({step("a"), Statement([&] { call_local([&] { subroutine.run(); }); }), step("b")});
+    auto subroutine = [&] {
+        resumable(step("s"));
+        resumable(fail(61));
+        resumable(step("t"));
+        return_local();
+        resumable(step("never"));
+    };
+    run([&] {
+        resumable(step("a"));
+        resumable([&] { call_local(subroutine); });
+        step("b")();
+    });
     EXPECT_EQ(trace, "as[61]tb");
 }
 
 TEST_F(TrapTest, FailureInALoopBodyContinuesTheLoop) {
     int passes = 0;
-    run({Statement::While([&] { return ++passes <= 2; }, {fail(62), step("x")}), step("e")});
+    run([&] {
+        while (resumable_test([&] { return ++passes <= 2; })) {
+            resumable(fail(62));
+            resumable(step("x"));
+        }
+        step("e")();
+    });
     EXPECT_EQ(trace, "[62]x[62]xe");
 }
 
 TEST_F(TrapTest, ReturnWithoutCallIsCodeThree) {
-    run({Statement([] { return_local(); }), step("a")});
+    run([&] {
+        resumable([] { return_local(); });
+        step("a")();
+    });
     EXPECT_EQ(trace, "[3]a");
 }
 
@@ -101,7 +136,8 @@ TEST_F(TrapTest, HandlerRearmedReplacesTheOldOne) {
             trace += "new";
             resume_next();
         });
-        Statements{fail(5), step("a")}.run_as_program();
+        resumable(fail(5));
+        step("a")();
     });
     EXPECT_EQ(trace, "newa");
 }
@@ -121,7 +157,8 @@ TEST_F(TrapTest, ResumeOutsideTheHandlerIsCodeTwentyUntrapped) {
 TEST_F(TrapTest, RunningPastTheEndOfTheHandlerIsNoResume) {
     run_program(trapping, [&] {
         on_error([&] { trace += "h"; });
-        Statements{fail(53), step("never")}.run_as_program();
+        resumable(fail(53));
+        step("never")();
     });
     EXPECT_EQ(trace, "h");
     EXPECT_THAT(host.output(), MatchesRegex(report("No RESUME")));
@@ -130,7 +167,8 @@ TEST_F(TrapTest, RunningPastTheEndOfTheHandlerIsNoResume) {
 TEST_F(TrapTest, FailureInsideTheHandlerGoesToTheDefaultReport) {
     run_program(trapping, [&] {
         on_error([] { raise_error(error::illegal_function_call); });
-        Statements{fail(53), step("never")}.run_as_program();
+        resumable(fail(53));
+        step("never")();
     });
     EXPECT_EQ(trace, "");
     EXPECT_THAT(host.output(), MatchesRegex(report("Illegal function call")));
@@ -139,7 +177,8 @@ TEST_F(TrapTest, FailureInsideTheHandlerGoesToTheDefaultReport) {
 TEST_F(TrapTest, DisarmingWhileHandlingReportsTheHandledFailure) {
     run_program(trapping, [&] {
         on_error([] { on_error(nullptr); });
-        Statements{fail(53), step("never")}.run_as_program();
+        resumable(fail(53));
+        step("never")();
     });
     EXPECT_THAT(host.output(), MatchesRegex(report("File not found")));
 }
@@ -151,7 +190,7 @@ TEST_F(TrapTest, DisarmedHandlerTakesNothing) {
             resume_next();
         });
         on_error(nullptr);
-        Statements{fail(53)}.run_as_program();
+        resumable(fail(53));
     });
     EXPECT_EQ(trace, "");
     EXPECT_THAT(host.output(), MatchesRegex(report("File not found")));
@@ -161,7 +200,8 @@ TEST_F(TrapTest, EndProgramInsideTheHandlerEndsQuietly) {
     EXPECT_EQ(run_program(trapping,
                           [&] {
                               on_error([] { end_program(); });
-                              Statements{fail(70), step("never")}.run_as_program();
+                              resumable(fail(70));
+                              step("never")();
                           }),
               0);
     EXPECT_EQ(trace, "");
@@ -169,19 +209,26 @@ TEST_F(TrapTest, EndProgramInsideTheHandlerEndsQuietly) {
 }
 
 TEST_F(TrapTest, FatalFailuresAreNeverTrapped) {
-    run({fail(error::string_space_corrupt), step("never")});
+    run([&] {
+        resumable(fail(error::string_space_corrupt));
+        step("never")();
+    });
     EXPECT_EQ(trace, "");
     EXPECT_THAT(host.output(), MatchesRegex(report("String space corrupt")));
 }
 
+// The last statement of a program has none after it, so it is no resumable statement.
 TEST_F(TrapTest, ResumeAfterTheLastStatementHasNoLineNumber) {
-    run({step("a"), fail(5)});
+    run([&] {
+        resumable(step("a"));
+        fail(5)();
+    });
     EXPECT_EQ(trace, "a[5]");
     EXPECT_THAT(host.output(),
                 MatchesRegex(std::string("\r\nNo line number in module PWBOOT  ") + address));
 }
 
-TEST_F(TrapTest, FailureOutsideEveryStatementSequenceHasNoResumePoint) {
+TEST_F(TrapTest, FailureInsideNoResumableStatementHasNoResumePoint) {
     run_program(trapping, [&] {
         on_error([&] {
             trace += "h";
@@ -197,6 +244,31 @@ TEST_F(TrapTest, DeepLocalCallsRunOutOfStack) {
     std::function<void()> recurse = [&] { call_local(recurse); };
     run_program(trapping, [&] { recurse(); });
     EXPECT_THAT(host.output(), ::testing::HasSubstr("Out of stack space in line 0"));
+}
+
+// Entering the handler takes 139 bytes of the 2 KB stack: 954 pending calls hold 1 908 bytes
+// and leave 140, 955 hold 1 910 and leave 138.
+TEST_F(TrapTest, EnteringTheHandlerNeedsItsReserveOfStack) {
+    for (int pending : {954, 955}) {
+        SCOPED_TRACE(pending);
+        testing::TestHost fresh;
+        trace.clear();
+        std::function<void(int)> nest = [&](int depth) {
+            if (depth == 0) {
+                resumable(fail(5));
+                return;
+            }
+            call_local([&] { nest(depth - 1); });
+        };
+        run([&] { nest(pending); });
+        if (pending == 954) {
+            EXPECT_EQ(trace, "[5]");
+            EXPECT_EQ(fresh.output(), "");
+        } else {
+            EXPECT_EQ(trace, "");
+            EXPECT_THAT(fresh.output(), MatchesRegex(report("Out of stack space")));
+        }
+    }
 }
 
 // Each pending call holds 2 bytes of the 2 KB stack only until it returns: 2 000 calls made
