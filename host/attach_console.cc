@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "host/console/cursor_question.h"
 #include "host/console/screen_dump.h"
 #include "host/console/screen_settings.h"
@@ -11,6 +13,7 @@
 #include "host/console/terminal_restore.h"
 #include "host/console/virtual_display.h"
 #include "host/host.h"
+#include "host/settings.h"
 
 namespace host {
 
@@ -34,18 +37,25 @@ void attach_devices(Host& host, const ScreenSettings& settings) {
         host.keyboard =
             std::make_unique<TerminalKeyboard>(STDIN_FILENO, start.typed_ahead, start.late_answer);
 
+    if (settings.dump_path) {
+        host.display = keep_dump_for_signals(std::move(host.display), *settings.dump_path);
+        // The last exit action: a dump that cannot be written (a full disk, a file-size limit)
+        // ends the run as a setting that cannot be used, after everything else is done.
+        host.at_exit.push_back([&host, path = *settings.dump_path] {
+            if (!host.display) return;
+            if (int problem = write_final_dump(*host.display)) {
+                if (host.standard_output) host.standard_output->flush();
+                refuse_setting(SettingError(
+                    screen_dump_setting, "cannot write '" + path + "': " + std::strerror(problem)));
+            }
+        });
+    }
     host.at_exit.push_back([&host, late_answer = start.late_answer] {
         if (host.display) host.display->flush();
         // An answer still on its way must not reach the shell as typed text.
         if (late_answer) late_answer->drain();
         restore_terminal();
     });
-    if (settings.dump_path) {
-        host.display = keep_dump_for_signals(std::move(host.display), *settings.dump_path);
-        host.at_exit.push_back([&host, path = *settings.dump_path] {
-            if (host.display) write_final_dump(*host.display, path);
-        });
-    }
 }
 }  // namespace
 
