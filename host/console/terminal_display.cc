@@ -352,6 +352,10 @@ void TerminalDisplay::flush() {
 
 void TerminalDisplay::write_out() {
     leave_line_drawing();
+    if (repaint_due_) {  // the repaint at the end of the operation draws all of it
+        out_.clear();
+        return;
+    }
     std::size_t written = write_all(fd_, out_.data(), out_.size());
     bool whole = written == out_.size();
     out_.clear();
