@@ -21,7 +21,6 @@ namespace host {
 namespace {
 constexpr const char* card_setting = "PW_CARD";
 constexpr const char* port_log_setting = "PW_PORT_LOG";
-constexpr mode_t port_log_mode = 0644;  // the umask can take bits away
 
 [[noreturn]] void bad_card(const std::string& value) {
     throw SettingError(card_setting, "cannot use '" + value +
@@ -81,7 +80,7 @@ void attach_port_log(Host& host) {
     Descriptor log(sys::openat(
         place.directory.get(), place.name.c_str(),
         O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-        port_log_mode));
+        setting_file_mode));
     bool made = log.valid();
     if (!made && errno != EEXIST)
         throw SettingError(port_log_setting,

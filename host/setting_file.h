@@ -6,11 +6,16 @@
 // make the program wait (a FIFO) or act (a device) is never opened.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "host/system_calls.h"
 
 namespace host {
+
+// The mode a created one gets; the umask can take bits away.
+inline constexpr mode_t setting_file_mode = 0644;
 
 struct SettingFile {
     Descriptor directory;  // the directory that holds the file (O_PATH)

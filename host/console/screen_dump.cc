@@ -20,7 +20,6 @@ namespace host {
 
 namespace {
 constexpr int no_copy = -1;
-constexpr mode_t dump_mode = 0644;  // the umask can take bits away
 // The new file's name: a dot, the dump's name (cut to this many bytes), a random number, so
 // that nobody can put something there first.
 constexpr std::size_t kept_name_bytes = 200;
@@ -63,9 +62,10 @@ void keep_place(SettingFile file) {
 // Writes the bytes to a new file and renames it over the dump's name. 0 or the errno.
 int replace_dump(const char* bytes, std::size_t length) noexcept {
     const int directory = g_copy.directory;
-    int fd = sys::openat(
-        directory, g_copy.new_name,
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, dump_mode);
+    int fd =
+        sys::openat(directory, g_copy.new_name,
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    setting_file_mode);
     if (fd < 0) return errno;
     errno = 0;
     int problem = 0;
