@@ -180,7 +180,9 @@ TEST(SettingFilePlants, RefusedAtStartOrTakenAsTheUsersOwn) {
                 expect_written(setting, old_bytes, read_file(place.path));
                 struct stat info {};
                 ASSERT_EQ(::lstat(place.path.c_str(), &info), 0);
-                if (old_bytes.empty()) EXPECT_EQ(info.st_mode & 07777, 0644u);
+                if (old_bytes.empty()) {
+                    EXPECT_EQ(info.st_mode & 07777, 0644u);
+                }
             }
             EXPECT_EQ(read_file(place.victim), secret);
             EXPECT_FALSE(fs::exists(place.victim.parent_path() / "made"));
