@@ -19,8 +19,9 @@ constexpr int ending_signals[] = {
     SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO,   SIGPWR,
 };
 // A fault raises these whatever their disposition: the kernel sets an ignored one back to its
-// default and ends the process. They are handled even when ignored at start, so that the
-// terminal is given back.
+// default and ends the process (abort does the same for SIGABRT). They are handled even when
+// ignored at start, so that the terminal is given back; one sent by kill then ends the
+// program too.
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 std::atomic<bool> g_ending{false};
