@@ -7,6 +7,7 @@
 // handles them even when ignored, and gives the terminal back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ void to_the_question(PtyProcess& run) {
     ASSERT_TRUE(run.wait_for("\x1b[6n"));
     run.type("\x1b[1;1R");
     ASSERT_TRUE(run.wait_for("Press  Y   or  N"));
+    ASSERT_TRUE(run.wait_for_modes([](const termios& t) { return (t.c_lflag & ICANON) == 0; }));
 }
 
 TEST(IgnoredSignals, SentAtTheQuestionTheyChangeNothing) {

@@ -10,6 +10,7 @@
 // (signal by point) to that file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -125,7 +126,9 @@ Outcome pwboot_waiting(const fs::path& directory, int signal, bool at_the_final_
     write_file(directory / "AUTOEXEC.BAT", "ECHO OFF\r\nPATH C:\\DOS\r\n");
     PtyProcess run(built_program("pwboot"), terminal_options({"C:", "5"}, directory));
     if (run.wait_for(cursor_question)) run.type(cursor_at_the_bottom);
-    bool waiting = run.wait_for("Press  Y   or  N");
+    // Waiting: the question shown and the keyboard read raw.
+    bool waiting = run.wait_for("Press  Y   or  N") &&
+                   run.wait_for_modes([](const termios& t) { return (t.c_lflag & ICANON) == 0; });
     if (waiting && at_the_final_prompt) {
         run.type("y");
         waiting = run.wait_for("Press any key to continue");

@@ -65,7 +65,7 @@ TEST(StopAndContinue, TerminalGivenBackWhileStoppedAndTakenAgainAfter) {
     write_file(directory / "AUTOEXEC.BAT", boot_file);
     PtyProcess run(built_program("pwboot"), pwboot_options(directory, true));
     to_the_question(run);
-    EXPECT_TRUE(raw(run.modes()));
+    ASSERT_TRUE(run.wait_for_modes(raw));  // the keyboard reads raw from its first poll on
 
     ASSERT_EQ(::kill(run.pid(), SIGTSTP), 0);
     ASSERT_TRUE(run.wait_stopped()) << run.output();
@@ -92,6 +92,7 @@ TEST(StopAndContinue, StopWithoutAShellIsDroppedAndTheRunGoesOn) {
     write_file(directory / "AUTOEXEC.BAT", boot_file);
     PtyProcess run(built_program("pwboot"), pwboot_options(directory, false));
     to_the_question(run);
+    ASSERT_TRUE(run.wait_for_modes(raw));
     const std::size_t before = run.output().size();
     ASSERT_EQ(::kill(run.pid(), SIGTSTP), 0);
     // Given back for the stop that did not come, then taken again: the question stands.

@@ -58,6 +58,13 @@ class PtyProcess {
             env_text.push_back(std::string(name).append("=").append(value));
         std::vector<std::string> args = options.arguments;
         args.insert(args.begin(), program);
+        // Made before the fork: a child takes no memory (another thread may have held an
+        // allocator's lock at the fork).
+        std::vector<char*> env, argv;
+        for (auto& e : env_text) env.push_back(e.data());
+        env.push_back(nullptr);
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         int events[2], commands[2];
         if (options.as_job && (::pipe(events) != 0 || ::pipe(commands) != 0)) std::abort();
         pid_ = ::fork();
@@ -86,12 +93,13 @@ class PtyProcess {
                 rlimit limit{options.address_space, options.address_space};
                 ::setrlimit(RLIMIT_AS, &limit);
             }
+            // The dispositions of a fresh login, whatever the test process set for itself
+            // (its runs of other programs ignore SIGPIPE), then those asked for.
+            for (int number = 1; number < NSIG; ++number) ::signal(number, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             for (int number : options.ignored_signals) ::signal(number, SIG_IGN);
-            std::vector<char*> env, argv;
-            for (auto& e : env_text) env.push_back(e.data());
-            env.push_back(nullptr);
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
             ::execve(program.c_str(), argv.data(), env.data());
             ::_exit(127);
         }
@@ -226,6 +234,17 @@ class PtyProcess {
         termios t{};
         ::tcgetattr(terminal_, &t);
         return t;
+    }
+    // Reads what the program writes until the terminal's modes are as `wanted` says; false
+    // once the timeout is over or the program has ended otherwise.
+    template <typename Wanted>
+    bool wait_for_modes(Wanted wanted, Milliseconds timeout = Milliseconds(10000)) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (!wanted(modes())) {
+            if (reap() || std::chrono::steady_clock::now() >= end) return wanted(modes());
+            read_output(10);
+        }
+        return true;
     }
     // The terminal's modes before the program started.
     const termios& modes_at_start() const { return modes_at_start_; }
