@@ -104,9 +104,9 @@ TEST(FileSizeLimit, PortLogCutShortEndsTheRunAndKeepsWholeLines) {
             continue;
         }
         std::string kept = read_file(log);
-        EXPECT_EQ(kept.rfind(row.old_log, 0), 0u);
+        ASSERT_EQ(kept.rfind(row.old_log, 0), 0u);
         EXPECT_LE(kept.size(), ulimit_f_1);
-        EXPECT_EQ(kept.back(), '\n');
+        ASSERT_EQ(kept.back(), '\n');  // the walk below needs a line end last
         for (std::size_t at = 0; at < kept.size(); at = kept.find('\n', at) + 1) {
             std::string line = kept.substr(at, kept.find('\n', at) - at);
             EXPECT_TRUE(line.size() == 11 || line.size() == 10) << line;  // OUT 0200 01, IN 0201 FE
