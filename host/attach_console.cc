@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "host/console/cursor_question.h"
 #include "host/console/screen_dump.h"
 #include "host/console/screen_settings.h"
@@ -19,7 +21,7 @@ namespace {
 constexpr const char* terminal_type = "TERM";
 constexpr const char* dumb_terminal = "dumb";
 
-void attach_devices(Host& host, const ScreenSettings& settings) {
+void attach_devices(Host& host, const ScreenSettings& settings, const SettingRefusal& refuse) {
     TerminalStart start;
     if (settings.headless) {
         host.stdout_redirected = false;  // standard output counts as the console
@@ -38,18 +40,25 @@ void attach_devices(Host& host, const ScreenSettings& settings) {
         host.keyboard =
             std::make_unique<TerminalKeyboard>(STDIN_FILENO, start.typed_ahead, start.late_answer);
 
+    if (settings.dump_path) {
+        host.display = keep_dump_for_signals(std::move(host.display), *settings.dump_path);
+        // The last exit action: a dump that cannot be written (a full disk, a file-size limit)
+        // ends the run as a setting that cannot be used, after everything else is done.
+        host.at_exit.push_back([&host, path = *settings.dump_path, refuse] {
+            if (!host.display) return;
+            if (int problem = write_final_dump(*host.display)) {
+                if (host.standard_output) host.standard_output->flush();
+                refuse(SettingError(
+                    screen_dump_setting, "cannot write '" + path + "': " + std::strerror(problem)));
+            }
+        });
+    }
     host.at_exit.push_back([&host, late_answer = start.late_answer] {
         if (host.display) host.display->flush();
         // An answer still on its way must not reach the shell as typed text.
         if (late_answer) late_answer->drain();
         restore_terminal();
     });
-    if (settings.dump_path) {
-        host.display = keep_dump_for_signals(std::move(host.display), *settings.dump_path);
-        host.at_exit.push_back([&host, path = *settings.dump_path] {
-            if (host.display) write_final_dump(*host.display, path);
-        });
-    }
 }
 }  // namespace
 
@@ -58,13 +67,13 @@ bool terminal_places_cursor(const Settings& settings) {
     return type && *type != dumb_terminal;
 }
 
-void attach_console(Host& host, const Settings& settings) {
-    attach_console(host, screen_settings(settings));  // all accepted before anything changes
+void attach_console(Host& host, const Settings& settings, const SettingRefusal& refuse) {
+    attach_console(host, screen_settings(settings), refuse);  // all accepted before anything changes
 }
 
-void attach_console(Host& host, const ScreenSettings& settings) {
+void attach_console(Host& host, const ScreenSettings& settings, const SettingRefusal& refuse) {
     try {
-        attach_devices(host, settings);
+        attach_devices(host, settings, refuse);
     } catch (...) {
         // A display that could not be made (no memory for one as large as the terminal): the
         // question for the cursor may have left the terminal without echo.

@@ -12,6 +12,7 @@
 #include "host/machine/host_ports.h"
 #include "host/machine/logged_ports.h"
 #include "host/machine/simulated_card.h"
+#include "host/setting_file.h"
 #include "host/system_calls.h"
 
 namespace host {
@@ -20,7 +21,6 @@ namespace {
 constexpr const char* card_setting = "PW_CARD";
 constexpr const char* port_log_setting = "PW_PORT_LOG";
 constexpr const char* real_ports = "host";  // as when PW_CARD is unset, as under DOS
-constexpr mode_t port_log_mode = 0666;      // as the umask lets it
 
 [[noreturn]] void bad_card(const std::string& value) {
     throw unusable_setting(card_setting, value,
@@ -75,30 +75,39 @@ void attach_ports(Host& host, const Settings& settings, const SettingRefusal& re
     });
 }
 
-void attach_port_log(Host& host, const Settings& settings) {
+void attach_port_log(Host& host, const Settings& settings, const SettingRefusal& refuse) {
     auto log_path = settings.value(port_log_setting);
     if (!log_path) return;
-    const char* path = log_path->c_str();
+    const std::string path = *log_path;
+    SettingFile place = find_setting_file(port_log_setting, path);
     // Whether this run made the log: a setting refused later takes it away again.
-    bool made = true;
-    int fd = sys::open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, port_log_mode);
-    if (fd < 0 && errno == EEXIST) {
-        made = false;
-        fd = sys::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
-    }
-    if (fd < 0)
+    Descriptor log(sys::openat(
+        place.directory.get(), place.name.c_str(),
+        O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+        setting_file_mode));
+    bool made = log.valid();
+    if (!made && errno != EEXIST)
         throw SettingError(port_log_setting,
-                           "cannot open '" + *log_path + "': " + std::strerror(errno));
+                           "cannot write '" + path + "': " + std::strerror(errno));
+    if (!made) log = open_existing_setting_file(port_log_setting, path, place, O_WRONLY | O_APPEND);
+    if (!log.valid())  // gone since the open found it
+        throw SettingError(port_log_setting,
+                           "cannot write '" + path + "': " + std::strerror(ENOENT));
     struct stat made_file {};
-    if (made && sys::fstat(fd, &made_file) == 0) {
-        host.at_refusal.push_back([path = *log_path, made_file] {
+    if (made && sys::fstat(log.get(), &made_file) == 0) {
+        auto directory = std::make_shared<Descriptor>(std::move(place.directory));
+        host.at_refusal.push_back([directory, name = place.name, made_file] {
             struct stat now {};
-            if (::stat(path.c_str(), &now) == 0 && now.st_dev == made_file.st_dev &&
-                now.st_ino == made_file.st_ino)
-                ::unlink(path.c_str());
+            if (sys::fstatat(directory->get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                now.st_dev == made_file.st_dev && now.st_ino == made_file.st_ino)
+                sys::unlinkat(directory->get(), name.c_str(), 0);
         });
     }
-    host.ports = std::make_unique<LoggedPorts>(std::move(host.ports), Descriptor(fd));
+    host.ports = std::make_unique<LoggedPorts>(
+        std::move(host.ports), std::move(log), [path, refuse](int error_number) {
+            refuse(SettingError(
+                port_log_setting, "cannot write '" + path + "': " + std::strerror(error_number)));
+        });
 }
 
 }  // namespace host

@@ -17,8 +17,9 @@ struct Host;
 // that cannot be used then is refused through `refuse`.
 void attach_ports(Host& host, const Settings& settings, const SettingRefusal& refuse);
 // Logs the accesses to the host's bus when PW_PORT_LOG asks for it; creates the log file, so
-// it comes after every other setting was accepted. Throws SettingError.
-void attach_port_log(Host& host, const Settings& settings);
+// it comes after every other setting was accepted. Throws SettingError; a log that stops
+// taking whole lines later is refused through `refuse`.
+void attach_port_log(Host& host, const Settings& settings, const SettingRefusal& refuse);
 
 // Parses a PW_CARD value of the simulated card or of none; throws SettingError.
 std::unique_ptr<PortBus> parse_card_setting(const std::string& value);

@@ -55,8 +55,8 @@ std::unique_ptr<Host> attach_everything(int argc, char** argv, const Settings& s
     attach_file_system(*host, settings);
     ScreenSettings screen = screen_settings(settings);
     // Every setting is accepted now; what creates files or changes the terminal comes last.
-    attach_port_log(*host, settings);
-    attach_console(*host, screen);  // last: it may take over the terminal
+    attach_port_log(*host, settings, refuse_setting);
+    attach_console(*host, screen, refuse_setting);  // last: it may take over the terminal
     return host;
 }
 

@@ -1,6 +1,9 @@
 #include "host/system_calls.h"
 
+#include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +91,35 @@ ssize_t readlinkat(int directory, const char* path, char* buffer, std::size_t si
 
 ssize_t getdents64(int fd, void* buffer, std::size_t size) {
     return again_while_interrupted([&] { return ::getdents64(fd, buffer, size); });
+}
+
+int tcgetattr(int fd, termios* modes) {
+    return again_while_interrupted([&] { return ::tcgetattr(fd, modes); });
+}
+
+int tcsetattr(int fd, int when, const termios* modes) {
+    return again_while_interrupted([&] { return ::tcsetattr(fd, when, modes); });
+}
+
+int tcflush(int fd, int queue) {
+    return again_while_interrupted([&] { return ::tcflush(fd, queue); });
+}
+
+int ioctl(int fd, unsigned long request, void* argument) {
+    return again_while_interrupted([&] { return ::ioctl(fd, request, argument); });
+}
+
+int renameat(int from_directory, const char* from, int to_directory, const char* to) {
+    return again_while_interrupted(
+        [&] { return ::renameat(from_directory, from, to_directory, to); });
+}
+
+int unlinkat(int directory, const char* path, int flags) {
+    return again_while_interrupted([&] { return ::unlinkat(directory, path, flags); });
+}
+
+int faccessat(int directory, const char* path, int mode, int flags) {
+    return again_while_interrupted([&] { return ::faccessat(directory, path, mode, flags); });
 }
 
 int close(int fd) {

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstddef>
@@ -37,6 +38,14 @@ int fstat(int fd, struct stat* info);
 int fstatat(int directory, const char* path, struct stat* info, int flags);
 ssize_t readlinkat(int directory, const char* path, char* buffer, std::size_t size);
 ssize_t getdents64(int fd, void* buffer, std::size_t size);
+int tcgetattr(int fd, termios* modes);
+int tcsetattr(int fd, int when, const termios* modes);
+int tcflush(int fd, int queue);
+// ioctl(2) with a request that takes a pointer.
+int ioctl(int fd, unsigned long request, void* argument);
+int renameat(int from_directory, const char* from, int to_directory, const char* to);
+int unlinkat(int directory, const char* path, int flags);
+int faccessat(int directory, const char* path, int mode, int flags);
 
 // Never made again: Linux releases the descriptor even when close reports EINTR, and a second
 // close could release one that another part of the program has opened since. EINTR is taken

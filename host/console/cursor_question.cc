@@ -69,7 +69,7 @@ CursorQuestion ask_cursor_position() {
     int terminal = sys::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) return question;
     termios modes;
-    if (::tcgetattr(terminal, &modes) != 0) {
+    if (sys::tcgetattr(terminal, &modes) != 0) {
         sys::close(terminal);
         return question;
     }
@@ -78,8 +78,8 @@ CursorQuestion ask_cursor_position() {
     quiet.c_lflag &= ~(ICANON | ECHO);
     quiet.c_cc[VMIN] = 0;
     quiet.c_cc[VTIME] = 0;
-    remember_terminal_modes(terminal, modes);  // a signal, or an answer still due at the end
-    ::tcsetattr(terminal, TCSANOW, &quiet);
+    remember_terminal_modes(terminal, modes, quiet);  // a signal, or an answer still due at the end
+    sys::tcsetattr(terminal, TCSANOW, &quiet);
     auto asked = Clock::now();
     bool sent = sys::write(terminal, ask_cursor.data(), ask_cursor.size()) ==
                 static_cast<ssize_t>(ask_cursor.size());
@@ -87,8 +87,7 @@ CursorQuestion ask_cursor_position() {
         question.answer =
             await_answer(terminal, asked + cursor_answer_wait_at_start, question.typed_ahead);
     if (question.answer || !sent) {
-        ::tcsetattr(terminal, TCSANOW, &modes);
-        forget_terminal_modes();
+        give_back_terminal_modes();
         sys::close(terminal);
         return question;
     }

@@ -2,22 +2,35 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "host/console/screen_settings.h"
+#include "host/setting_file.h"
 #include "host/system_calls.h"
 
 namespace host {
 
 namespace {
 constexpr int no_copy = -1;
+// The new file's name: a dot, the dump's name (cut to this many bytes), a random number, so
+// that nobody can put something there first.
+constexpr std::size_t kept_name_bytes = 200;
+static_assert(1 + kept_name_bytes + 1 + 16 + sizeof ".new" <= NAME_MAX + 1);
 
 // Two buffers: the one published stays untouched while the next copy goes into the other,
 // so that a signal handler never reads a half-written dump.
 struct DumpCopy {
-    char path[PATH_MAX]{};
+    int directory = -1;  // where the dump is made, opened at start
+    char name[NAME_MAX + 1]{};
+    char new_name[NAME_MAX + 1]{};
     std::unique_ptr<char[]> buffers[2];
     std::size_t capacities[2]{};
     std::size_t lengths[2]{};
@@ -25,6 +38,44 @@ struct DumpCopy {
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 DumpCopy g_copy;
+
+std::string random_hex() {
+    std::uint64_t number = 0;
+    if (::getrandom(&number, sizeof number, GRND_NONBLOCK) != sizeof number)
+        number = static_cast<std::uint64_t>(
+                     std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 static_cast<std::uint64_t>(::getpid());
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(number));
+    return text;
+}
+
+// The directory and names of the dump, in static storage; replaces any kept before.
+void keep_place(SettingFile file) {
+    std::string new_name = "." + file.name.substr(0, kept_name_bytes) + "." + random_hex() + ".new";
+    if (g_copy.directory >= 0) sys::close(g_copy.directory);
+    g_copy.directory = file.directory.release();
+    std::snprintf(g_copy.name, sizeof g_copy.name, "%s", file.name.c_str());
+    std::snprintf(g_copy.new_name, sizeof g_copy.new_name, "%s", new_name.c_str());
+}
+
+// Writes the bytes to a new file and renames it over the dump's name. 0 or the errno.
+int replace_dump(const char* bytes, std::size_t length) noexcept {
+    const int directory = g_copy.directory;
+    int fd =
+        sys::openat(directory, g_copy.new_name,
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    setting_file_mode);
+    if (fd < 0) return errno;
+    errno = 0;
+    int problem = 0;
+    if (write_all(fd, bytes, length) != length) problem = errno != 0 ? errno : ENOSPC;
+    if (sys::close(fd) != 0 && problem == 0) problem = errno;
+    if (problem == 0 && sys::renameat(directory, g_copy.new_name, directory, g_copy.name) != 0)
+        problem = errno;
+    if (problem != 0) sys::unlinkat(directory, g_copy.new_name, 0);
+    return problem;
+}
 
 // Both buffers take the largest dump at once, so that renewing the copy never needs memory
 // that the start did not find.
@@ -108,36 +159,22 @@ class DumpCopyingDisplay final : public Display {
 };
 }  // namespace
 
-void write_screen_dump(const std::string& path, std::string_view text) {
-    int fd = sys::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    write_all(fd, text.data(), text.size());
-    sys::close(fd);
-}
-
 std::unique_ptr<Display> keep_dump_for_signals(std::unique_ptr<Display> display,
                                                const std::string& path) {
-    if (path.size() >= sizeof g_copy.path) return display;  // no file could have that name
-    std::memcpy(g_copy.path, path.c_str(), path.size() + 1);
+    keep_place(find_setting_file(screen_dump_setting, path));
     return std::make_unique<DumpCopyingDisplay>(std::move(display));
 }
 
-void write_final_dump(Display& display, const std::string& path) {
+int write_final_dump(Display& display) {
     display.flush();  // the copy is the display as it stands now
-    if (g_copy.published.load(std::memory_order_acquire) != no_copy && path == g_copy.path)
-        write_dump_copy();
-    else
-        write_screen_dump(path, display.dump());
+    return write_dump_copy();
 }
 
-void write_dump_copy() noexcept {
+int write_dump_copy() noexcept {
     int published = g_copy.published.load(std::memory_order_acquire);
-    if (published == no_copy) return;
+    if (published == no_copy || g_copy.directory < 0) return 0;
     auto n = static_cast<std::size_t>(published);
-    int fd = sys::open(g_copy.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    write_all(fd, g_copy.buffers[n].get(), g_copy.lengths[n]);
-    sys::close(fd);
+    return replace_dump(g_copy.buffers[n].get(), g_copy.lengths[n]);
 }
 
 }  // namespace host

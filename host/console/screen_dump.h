@@ -1,30 +1,31 @@
-// The screen dump that PW_SCREEN_DUMP asks for. At a regular end it is taken from the display;
-// at an end by a signal the handler may only write bytes it already holds, so the display is
-// wrapped in one that keeps a copy of its dump, renewed whenever a console operation made
-// something visible (its flush), in static storage that the handler can read.
+// The screen dump that PW_SCREEN_DUMP asks for. The display is wrapped in one that keeps a copy
+// of its dump, renewed whenever a console operation made something visible (its flush), in
+// static storage: an end by a signal may only write bytes it already holds.
+//
+// The dump is written to a new file beside the path (created, never followed or opened
+// otherwise, mode 0644 at most) and renamed over the path: the path then holds the old dump or
+// the new one whole, and whatever was put at the path meanwhile (a link, a FIFO) is replaced,
+// never written through or waited on. The directory is the one opened at start.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "host/console/display.h"
 
 namespace host {
 
-// Writes the text to the file at path (created or truncated); a file that cannot be opened
-// is left alone.
-void write_screen_dump(const std::string& path, std::string_view text);
-
-// The display with its dump copied for the signal path, which writes the copy to path.
+// The display with its dump copied for the ends, which write the copy to path. Opens the
+// directory that holds path; throws SettingError (PW_SCREEN_DUMP) when it cannot.
 std::unique_ptr<Display> keep_dump_for_signals(std::unique_ptr<Display> display,
                                                const std::string& path);
 
-// The dump at a regular end: the display made visible and its dump written to path, from
-// the copy when one is kept (it needs no memory then).
-void write_final_dump(Display& display, const std::string& path);
+// The dump at a regular end: the display made visible and the copy written. 0, or the errno
+// of the failure (the old file at the path is then left as it was).
+int write_final_dump(Display& display);
 
-// Writes the last copy of the dump to the dump file, if a copy was kept. Async-signal-safe.
-void write_dump_copy() noexcept;
+// Writes the last copy of the dump, if a copy is kept. 0, or the errno of the failure.
+// Async-signal-safe.
+int write_dump_copy() noexcept;
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "host/setting_file.h"
 #include "host/settings.h"
 #include "host/system_calls.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr const char* screen_mode_setting = "PW_SCREEN";
 constexpr const char* screen_size_setting = "PW_SCREEN_SIZE";
 constexpr const char* screen_cursor_setting = "PW_SCREEN_CURSOR";
-constexpr const char* screen_dump_setting = "PW_SCREEN_DUMP";
 
 // A whole decimal number that fills the text exactly, within the limits.
 std::optional<int> parse_count(std::string_view text, int low, int high) {
@@ -42,19 +42,14 @@ bool parse_pair(const std::string& text, char separator, int low1, int high1, in
     return true;
 }
 
-// 0 when the file at path can be written at the end, else the reason (an errno). Nothing is
-// created or changed: a file that exists is opened for writing without being cut, and a new
-// one needs a directory that lets files be made in it.
-int dump_unwritable(const std::string& path) {
-    int fd = sys::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        sys::close(fd);
-        return 0;
-    }
-    if (errno != ENOENT) return errno;
-    auto slash = path.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+// The dump replaces the file at the end through a new file beside it: the directory must take
+// new files, and a file there now must be one the user may write. Nothing is created or cut.
+void check_dump_path(const std::string& path) {
+    SettingFile file = find_setting_file(screen_dump_setting, path);
+    if (sys::faccessat(file.directory.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+        throw SettingError(screen_dump_setting,
+                           "cannot write '" + path + "': " + std::strerror(errno));
+    open_existing_setting_file(screen_dump_setting, path, file, O_WRONLY);
 }
 }  // namespace
 
@@ -84,11 +79,7 @@ CellPosition parse_screen_cursor(const std::optional<std::string>& value, int wi
 }
 
 std::optional<std::string> parse_screen_dump(const std::optional<std::string>& value) {
-    if (!value) return value;
-    if (value->empty()) throw SettingError(screen_dump_setting, "the path is empty");
-    if (int reason = dump_unwritable(*value))
-        throw SettingError(screen_dump_setting,
-                           "cannot write '" + *value + "': " + std::strerror(reason));
+    if (value) check_dump_path(*value);
     return value;
 }
 

@@ -16,6 +16,7 @@ inline constexpr int default_screen_height = 25;
 inline constexpr int min_screen_width = 1;
 inline constexpr int min_screen_height = 2;  // the text window needs one row above row H
 inline constexpr int max_screen_side = 999;
+inline constexpr const char* screen_dump_setting = "PW_SCREEN_DUMP";
 
 struct ScreenSettings {
     bool headless = false;
@@ -26,9 +27,9 @@ struct ScreenSettings {
 };
 
 // Each parser takes the value of its setting (nothing when unset) and throws SettingError
-// naming the setting for a value it cannot use. A dump path must name a file that can be
-// written (an existing one, or a new one in a directory that takes it); checking it creates
-// nothing.
+// naming the setting for a value it cannot use. A dump path must name a regular file that can
+// be written or none, in a directory that takes new files, and no file that another user
+// planted (host/setting_file.h); checking it creates nothing.
 bool parse_screen_mode(const std::optional<std::string>& value);
 void parse_screen_size(const std::optional<std::string>& value, int& width, int& height);
 CellPosition parse_screen_cursor(const std::optional<std::string>& value, int width, int height);

@@ -25,15 +25,15 @@ void TerminalKeyboard::enter_raw_mode() {
     if (raw_) return;
     raw_ = true;
     termios modes;
-    if (::tcgetattr(input_.fd(), &modes) != 0) return;
-    remember_terminal_modes(input_.fd(), modes);
+    if (sys::tcgetattr(input_.fd(), &modes) != 0) return;
     termios raw = modes;
     // No line editing, no echo, Ctrl-C and Ctrl-S as keys, Enter as CR.
     raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    ::tcsetattr(input_.fd(), TCSANOW, &raw);
+    remember_terminal_modes(input_.fd(), modes, raw);
+    sys::tcsetattr(input_.fd(), TCSANOW, &raw);
 }
 
 void TerminalKeyboard::keep(Key key) {
@@ -118,7 +118,7 @@ std::optional<Key> TerminalKeyboard::poll() {
 
 void TerminalKeyboard::discard_pending() {
     enter_raw_mode();
-    ::tcflush(input_.fd(), TCIFLUSH);
+    sys::tcflush(input_.fd(), TCIFLUSH);
     first_ = 0;
     waiting_ = 0;
     partial_.clear();

@@ -468,7 +468,7 @@ FileResult<std::size_t> HostFileSystem::write(FileHandle handle, std::string_vie
         ssize_t n = sys::write(handle, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-        } else if (n == 0 || errno == ENOSPC || errno == EDQUOT) {
+        } else if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
             break;  // a full disk: DOS reports the bytes it wrote
         } else {
             return {done, failure_from_errno(errno)};

@@ -153,19 +153,27 @@ class FaultInjection : public ::testing::Test {
         const Ended& ended = run.ended;
         const std::string success = confirmation_screen("PWTUNE 5", "C:\\").dump();
         if (ended.boot_file != boot_file) return "unexpected: AUTOEXEC.BAT changed";
+        bool on_the_dump = run.call->on.find("screen.txt") != std::string::npos;
         if (ended.exit_status == refused_setting_status) {
-            if (ended.temporary || ended.screen) return "unexpected: a refusal that did things";
-            return "refused at start: " + ended.err.substr(0, ended.err.find(':', 8));
+            // A dump that cannot be written ends the run as a setting that cannot be used, once
+            // the run's work is done; the dump's path keeps what it held (here nothing).
+            // (Writes that fail from then on take the line on standard error with them.)
+            bool dump_refused =
+                ended.err.find(": host setting PW_SCREEN_DUMP: cannot write") !=
+                    std::string::npos ||
+                (run.failure->sticky && run.call->kind == "write" && ended.err.empty());
+            if (!ended.temporary && !ended.screen)
+                return "refused at start: " + ended.err.substr(0, ended.err.find(':', 8));
+            if (on_the_dump && dump_refused && !ended.screen &&
+                ended.temporary == undisturbed.temporary)
+                return "PWTEMP.BAT complete, the screen dump refused at the end";
+            return "unexpected: a refusal that did things";
         }
         if (ended.exit_status != 0)
             return "unexpected: exit status " + std::to_string(ended.exit_status);
-        bool on_the_dump = run.call->on.find("screen.txt") != std::string::npos;
-        if (!ended.screen || (on_the_dump && ended.screen != undisturbed.screen)) {
-            if (!on_the_dump || ended.temporary != undisturbed.temporary)
-                return "unexpected: the screen dump lost";
-            return ended.screen ? "PWTEMP.BAT complete, the screen dump cut"
-                                : "PWTEMP.BAT complete, no screen dump";
-        }
+        if (!ended.screen) return "unexpected: the screen dump lost";
+        if (on_the_dump && ended.screen != undisturbed.screen)
+            return "unexpected: the screen dump cut";
         if (*ended.screen == success) {
             if (ended.temporary == undisturbed.temporary) return "as undisturbed";
             bool opening_boot_file = run.call->position >= boot_file_opening.first &&

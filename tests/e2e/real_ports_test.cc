@@ -141,7 +141,10 @@ class RealPorts : public ::testing::Test {
 
 std::string counts_text(const std::vector<int>& counts) {
     std::string text;
-    for (int n : counts) text += (text.empty() ? "" : ",") + std::to_string(n);
+    for (int n : counts) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(n);
+    }
     return text;
 }
 

@@ -1,8 +1,8 @@
-// PW_SCREEN_DUMP paths at the limit of what a file name can be. An end by a signal writes the
-// dump from a copy of the path kept in a buffer of PATH_MAX bytes: the longest path a file can
-// have fills it to the last byte with its terminating NUL, and a longer one, which no file can
-// have, is a setting that cannot be used: refused at start, never cut short to a file of
-// another name.
+// PW_SCREEN_DUMP paths at the limit of what a path can be. The dump is made in the directory
+// that holds the path, opened at start, under the path's last name, and the new file beside it
+// has a name of its own: the longest path the kernel takes (PATH_MAX bytes with its
+// terminating NUL) gets its dump at both ends, and a longer one is a setting that cannot be
+// used: refused at start, never cut short to a file of another name.
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
@@ -19,7 +19,7 @@ using namespace pw::testing;
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t buffer_length = PATH_MAX;  // the kept copy of the path, its NUL included
+constexpr std::size_t buffer_length = PATH_MAX;  // the longest path, its NUL included
 constexpr std::size_t longest_file_path = buffer_length - 1;
 
 // A path of exactly `length` bytes under the directory, of components short enough for a

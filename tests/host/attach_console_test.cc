@@ -17,6 +17,11 @@
 namespace host {
 namespace {
 
+// These runs write their dumps: a refusal is a fault of the test.
+void no_refusal(const SettingError& refused) {
+    ADD_FAILURE() << refused.what();
+}
+
 // Sets the display settings for one test and clears them after.
 class ScreenEnvironment : public ::testing::Test {
   protected:
@@ -46,7 +51,7 @@ TEST_F(ScreenEnvironment, HeadlessTakesStandardOutputAsTheConsoleAndDumpsAtTheEn
     Host host;
     host.stdout_redirected = true;  // as for a test's pipe
     host.stdin_redirected = true;
-    attach_console(host, Settings::environment());
+    attach_console(host, Settings::environment(), no_refusal);
     EXPECT_FALSE(host.stdout_redirected);
     ASSERT_TRUE(host.display);
     EXPECT_EQ(host.display->width(), 5);
@@ -61,7 +66,7 @@ TEST_F(ScreenEnvironment, RedirectedOutputGetsAVirtualDisplayAndStaysRedirected)
     Host host;
     host.stdout_redirected = true;
     host.stdin_redirected = true;
-    attach_console(host, Settings::environment());
+    attach_console(host, Settings::environment(), no_refusal);
     EXPECT_TRUE(host.stdout_redirected);
     EXPECT_EQ(host.display->width(), 80);
     EXPECT_EQ(host.display->height(), 25);
@@ -85,7 +90,7 @@ TEST_F(ScreenEnvironment, BadSettingsStopBeforeAnythingIsSetUp) {
         host.stdout_redirected = true;
         host.stdin_redirected = true;
         try {
-            attach_console(host, Settings::environment());
+            attach_console(host, Settings::environment(), no_refusal);
             ADD_FAILURE() << row.name << " accepted";
         } catch (const SettingError& error) {
             EXPECT_EQ(error.name(), row.name);

@@ -1,10 +1,17 @@
-// The PW_CARD setting: which card each accepted value gives, and the values refused.
+// The PW_CARD setting: which card each accepted value gives, and the values refused; the port
+// log that PW_PORT_LOG asks for.
 #include "host/attach_ports.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/host.h"
+#include "host/machine/simulated_card.h"
 #include "host/settings.h"
 #include "tests/support/card_reads.h"
+#include "tests/support/temp_directory.h"
 
 namespace host {
 namespace {
@@ -45,6 +52,26 @@ TEST(CardSetting, RefusedValuesNameTheSetting) {
             EXPECT_EQ(error.name(), "PW_CARD");
         }
     }
+}
+
+// The log is the file opened at start: a link put at its path later is never written through.
+TEST(PortLog, AppendedOnlyToTheFileOpenedAtStart) {
+    pw::testing::TempDirectory directory;
+    const auto log = directory / "ports.log", moved = directory / "ports.old",
+               victim = directory / "victim";
+    pw::testing::write_file(victim, "kept\n");
+    ::setenv("PW_PORT_LOG", log.c_str(), 1);
+    Host host;
+    host.ports = std::make_unique<NoCard>();
+    attach_port_log(host, Settings::environment(),
+                    [](const SettingError& refused) { FAIL() << refused.what(); });
+    ::unsetenv("PW_PORT_LOG");
+    std::filesystem::rename(log, moved);
+    std::filesystem::create_symlink(victim, log);
+    host.ports->out(card_trigger_port, 0x0B);
+    host.ports->in(card_trigger_port + 1);
+    EXPECT_EQ(pw::testing::read_file(moved), "OUT 0200 0B\nIN 0201 FF\n");
+    EXPECT_EQ(pw::testing::read_file(victim), "kept\n");
 }
 
 }  // namespace

@@ -66,6 +66,23 @@ class LiveProcess {
         return result_;
     }
 
+    // The same, but a program still running once `within` has passed is killed first (its
+    // status then 128 + SIGKILL): a program that hangs fails the test instead of holding it.
+    ProcessResult finish(std::chrono::milliseconds within) {
+        close_input();
+        auto end = std::chrono::steady_clock::now() + within;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                kill(started_.pid, SIGKILL);
+                break;
+            }
+            if (!read_some(static_cast<int>(left.count()))) break;
+        }
+        return finish();
+    }
+
   private:
     // One read from whichever output has bytes; false once both are closed or nothing came.
     bool read_some(int timeout_ms) {

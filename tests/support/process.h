@@ -54,6 +54,23 @@ struct StartedProcess {
 
 // Starts the program with pipes for its standard streams and the environment of the options.
 inline StartedProcess start_process(const std::string& program, const ProcessOptions& options) {
+    // Everything the child needs is made here: a test that starts programs from several
+    // threads must not take memory in a child, whose copy of an allocator's lock another
+    // thread may have held at the fork.
+    std::vector<std::string> env_text;
+    for (const char* keep : {"PATH", "HOME", "LANG", "LC_ALL"})
+        if (const char* v = std::getenv(keep)) env_text.push_back(std::string(keep) + "=" + v);
+    for (const auto& [name, value] : options.settings)
+        env_text.push_back(std::string(name).append("=").append(value));
+    std::vector<char*> env, argv;
+    for (auto& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::string program_copy = program;
+    argv.push_back(program_copy.data());
+    std::vector<std::string> args = options.arguments;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const bool reaches_real_ports = would_reach_the_real_ports(program, options.settings);
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) std::abort();
     pid_t pid = fork();
@@ -66,20 +83,7 @@ inline StartedProcess start_process(const std::string& program, const ProcessOpt
         if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
             _exit(126);
         if (options.before_start) options.before_start();
-        keep_off_the_real_ports(program, options.settings);
-        std::vector<std::string> env_text;
-        for (const char* keep : {"PATH", "HOME", "LANG", "LC_ALL"})
-            if (const char* v = std::getenv(keep)) env_text.push_back(std::string(keep) + "=" + v);
-        for (const auto& [name, value] : options.settings)
-            env_text.push_back(std::string(name).append("=").append(value));
-        std::vector<char*> env, argv;
-        for (auto& e : env_text) env.push_back(e.data());
-        env.push_back(nullptr);
-        std::string program_copy = program;
-        argv.push_back(program_copy.data());
-        std::vector<std::string> args = options.arguments;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        keep_off_the_real_ports(reaches_real_ports);
         execve(program.c_str(), argv.data(), env.data());
         _exit(127);
     }

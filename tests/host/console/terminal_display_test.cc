@@ -130,6 +130,71 @@ TEST_F(TerminalOutput, ResetForASignalLeavesTheLineDrawingSetWithoutUtf8) {
     }
 }
 
+// A mode that bytes still in the buffer give back stays in the reset until they are written:
+// a signal drops the buffer, and the terminal would keep the mode.
+TEST_F(TerminalOutput, ResetKeepsWhatTheBufferGivesBackUntilItIsWritten) {
+    auto display = make(true);
+    display.hide_cursor();
+    display.put({1, 1}, 'a', 7);
+    display.scroll_up(1, 24, 7);
+    sent(display);
+    display.show_cursor();
+    display.scroll_up(1, 25, 7);  // the whole screen's region again
+    EXPECT_EQ(written_by_restore(),
+              "\x1b"
+              "7\x1b[r\x1b"
+              "8\x1b[?7h\x1b[?25h");
+    sent(display);
+    EXPECT_EQ(written_by_restore(), "\x1b[?7h");
+}
+
+// What a continue draws: every cell, then the scrolling region, the cursor and autowrap as the
+// display has them (the stop gave them back).
+TEST_F(TerminalOutput, RepaintDrawsEveryCellWithTheModesOfTheDisplay) {
+    struct Row {
+        bool utf8;
+        const char* second_row;
+    };
+    const Row rows[] = {
+        {true, "\x1b[2;1H  \u250C"},
+        {false, "\x1b[2;1H  \x1b(0l\x1b(B"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.utf8 ? "UTF-8" : "no UTF-8");
+        TerminalStart start;
+        start.width = 3;
+        start.height = 3;
+        TerminalDisplay display(fds_[1], start, row.utf8);
+        display.scroll_up(1, 2, 7);
+        display.put({1, 1}, 'a', 7);
+        display.put({2, 3}, 218, 7);
+        display.hide_cursor();
+        sent(display);
+        repaint_terminal_display();
+        EXPECT_EQ(sent(display), std::string("\x1b[?7l\x1b[1;1Ha  ") + row.second_row +
+                                     "\x1b[3;1H   \x1b[1;2r\x1b[?25l");
+    }
+}
+
+// Bytes in the buffer were made for the terminal as the display last left it: a continue then
+// leaves the repaint to the display's next operation, which draws it in their place.
+TEST_F(TerminalOutput, RepaintWithBytesInTheBufferComesWithTheNextOperation) {
+    TerminalStart start;
+    start.width = 2;
+    start.height = 2;
+    TerminalDisplay display(fds_[1], start, true);
+    display.put({1, 1}, 'a', 7);
+    sent(display);
+    display.put({1, 2}, 'b', 7);
+    repaint_terminal_display();
+    std::string now;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(fds_[0], chunk, sizeof chunk)) > 0;)
+        now.append(chunk, static_cast<std::size_t>(n));
+    EXPECT_EQ(now, "");
+    EXPECT_EQ(sent(display), "\x1b[?7l\x1b[1;1Hab\x1b[2;1H  \x1b[?25h");
+}
+
 TEST_F(TerminalOutput, WindowScrollsThroughTheScrollingRegion) {
     auto display = make(true);
     display.scroll_up(1, 24, 7);
