@@ -48,8 +48,8 @@ void attach_devices(Host& host, const ScreenSettings& settings, const SettingRef
             if (!host.display) return;
             if (int problem = write_final_dump(*host.display)) {
                 if (host.standard_output) host.standard_output->flush();
-                refuse(SettingError(
-                    screen_dump_setting, "cannot write '" + path + "': " + std::strerror(problem)));
+                refuse(SettingError(screen_dump_setting,
+                                    "cannot write '" + path + "': " + std::strerror(problem)));
             }
         });
     }
@@ -68,7 +68,8 @@ bool terminal_places_cursor(const Settings& settings) {
 }
 
 void attach_console(Host& host, const Settings& settings, const SettingRefusal& refuse) {
-    attach_console(host, screen_settings(settings), refuse);  // all accepted before anything changes
+    attach_console(host, screen_settings(settings),
+                   refuse);  // all accepted before anything changes
 }
 
 void attach_console(Host& host, const ScreenSettings& settings, const SettingRefusal& refuse) {

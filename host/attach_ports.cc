@@ -105,8 +105,8 @@ void attach_port_log(Host& host, const Settings& settings, const SettingRefusal&
     }
     host.ports = std::make_unique<LoggedPorts>(
         std::move(host.ports), std::move(log), [path, refuse](int error_number) {
-            refuse(SettingError(
-                port_log_setting, "cannot write '" + path + "': " + std::strerror(error_number)));
+            refuse(SettingError(port_log_setting,
+                                "cannot write '" + path + "': " + std::strerror(error_number)));
         });
 }
 
