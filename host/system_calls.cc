@@ -1,9 +1,12 @@
 #include "host/system_calls.h"
 
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>  // renameat2
 
 namespace host::sys {
 
@@ -88,6 +91,36 @@ ssize_t readlinkat(int directory, const char* path, char* buffer, std::size_t si
 
 ssize_t getdents64(int fd, void* buffer, std::size_t size) {
     return again_while_interrupted([&] { return ::getdents64(fd, buffer, size); });
+}
+
+int fsync(int fd) {
+    return again_while_interrupted([&] { return ::fsync(fd); });
+}
+
+int syncfs(int fd) {
+    return again_while_interrupted([&] { return ::syncfs(fd); });
+}
+
+int renameat(int old_directory, const char* old_name, int new_directory, const char* new_name,
+             unsigned flags) {
+    return again_while_interrupted(
+        [&] { return ::renameat2(old_directory, old_name, new_directory, new_name, flags); });
+}
+
+int unlinkat(int directory, const char* path, int flags) {
+    return again_while_interrupted([&] { return ::unlinkat(directory, path, flags); });
+}
+
+int flock(int fd, int operation) {
+    return again_while_interrupted([&] { return ::flock(fd, operation); });
+}
+
+int duplicate(int fd) {
+    return again_while_interrupted([&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
+}
+
+ssize_t getrandom(void* buffer, std::size_t size, unsigned flags) {
+    return again_while_interrupted([&] { return ::getrandom(buffer, size, flags); });
 }
 
 int close(int fd) {

@@ -37,6 +37,18 @@ int fstat(int fd, struct stat* info);
 int fstatat(int directory, const char* path, struct stat* info, int flags);
 ssize_t readlinkat(int directory, const char* path, char* buffer, std::size_t size);
 ssize_t getdents64(int fd, void* buffer, std::size_t size);
+int fsync(int fd);
+int syncfs(int fd);
+// renameat2(2): `flags` 0 replaces what the new name holds, RENAME_NOREPLACE fails with EEXIST
+// where it holds anything.
+int renameat(int old_directory, const char* old_name, int new_directory, const char* new_name,
+             unsigned flags = 0);
+int unlinkat(int directory, const char* path, int flags);
+int flock(int fd, int operation);
+// A second descriptor of the same open file, closed at exec.
+int duplicate(int fd);
+// Not async-signal-safe where the C library's getrandom is not.
+ssize_t getrandom(void* buffer, std::size_t size, unsigned flags);
 
 // Never made again: Linux releases the descriptor even when close reports EINTR, and a second
 // close could release one that another part of the program has opened since. EINTR is taken
