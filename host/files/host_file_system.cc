@@ -193,8 +193,8 @@ FileFailure check_own_file(int directory, const struct stat& file) {
     if (file.st_nlink > 1 || (file.st_mode & S_IWUSR) == 0) return access_denied;
     struct stat holder;
     if (sys::fstat(directory, &holder) != 0) return failure_from_errno(errno);
-    bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    if (shared && file.st_uid != ::geteuid() && file.st_uid != holder.st_uid) return access_denied;
+    if (is_shared_directory(holder) && file.st_uid != ::geteuid() && file.st_uid != holder.st_uid)
+        return access_denied;
     return {};
 }
 
@@ -247,16 +247,24 @@ struct HostFileSystem::Place {
         return {};
     }
 
-    // Moves to the entry that the link at this place points to, not following that one.
+    // Moves to the entry that the link at this place points to, not following that one, when
+    // the link rule lets the link through.
     FileFailure follow_link(bool writing) {
-        char buffer[PATH_MAX];
-        ssize_t length = sys::readlinkat(directory, name.c_str(), buffer, sizeof buffer);
-        if (length < 0 && errno == EINVAL) {  // no link any more: look at what is there now
-            return entry_kind(directory, name, kind) ? FileFailure{} : failure_from_errno(errno);
+        struct stat link;
+        if (sys::fstatat(directory, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
+            return failure_from_errno(errno);
+        if (!S_ISLNK(link.st_mode)) {  // no link any more: look at what is there now
+            kind = kind_of_mode(link.st_mode);
+            return {};
         }
-        if (length < 0) return failure_from_errno(errno);
-        if (static_cast<std::size_t>(length) == sizeof buffer) return leads_outside(writing, true);
-        std::string_view target(buffer, static_cast<std::size_t>(length));
+        std::string target;
+        if (read_link_to_follow(directory, name, link, target) < 0) {
+            if (errno == EAGAIN)  // another entry by now
+                return entry_kind(directory, name, kind) ? FileFailure{}
+                                                         : failure_from_errno(errno);
+            if (errno == ENAMETOOLONG) return leads_outside(writing, true);
+            return failure_from_errno(errno);
+        }
         if (target.empty() || target[0] == '/') return leads_outside(writing, true);
 
         std::string path = joined(directory_path, target);
@@ -269,16 +277,18 @@ struct HostFileSystem::Place {
         int fd = open_beneath(method, root, parent, O_PATH | O_DIRECTORY);
         if (fd < 0) {
             if (leaves_drive(errno)) return leads_outside(writing, true);
+            // A link to where nothing is: only the user's own may be taken as one.
+            if (errno == ENOENT && !link_may_lead_to(link, nullptr)) return access_denied;
             return failure_from_errno(errno);
         }
         enter(Descriptor(fd), std::move(parent));
-        if (names_directory) {
-            name = ".";
-            kind = EntryKind::directory;
-            return {};
-        }
-        name = std::move(last);
-        return entry_kind(directory, name, kind) ? FileFailure{} : failure_from_errno(errno);
+        name = names_directory ? std::string(".") : std::move(last);
+        struct stat reached;
+        bool exists = sys::fstatat(directory, name.c_str(), &reached, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT) return failure_from_errno(errno);
+        if (!link_may_lead_to(link, exists ? &reached : nullptr)) return access_denied;
+        kind = exists ? kind_of_mode(reached.st_mode) : EntryKind::missing;
+        return {};
     }
 
     // Opens the regular file at this place, following links on the drive; a file opened for
