@@ -24,9 +24,6 @@ constexpr std::string_view refused_name_characters = "\"+,:;<=>[]|*?";
 constexpr std::size_t dos_base_length = 8;
 constexpr std::size_t dos_extension_length = 3;
 constexpr std::size_t listing_buffer_size = 8192;
-// A new file is made only where no entry is (O_EXCL); when one appears there meanwhile, the
-// entry is looked at again, this often in all.
-constexpr int creation_attempts = 4;
 // Every open of a drive's file: a FIFO or a device swapped in after its entry was looked at
 // must not make the open wait, nor a link make it leave the directory it was found in.
 constexpr int entry_open_flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -207,10 +204,20 @@ struct OpenedFile {
 FileIdentity identity_of(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
+
+// What the name of an output open held: to be found the same at its close.
+struct Held {
+    FileFailure failure;  // ok: a file of the program's own; file_not_found: no file
+    bool missing = true;  // nothing has the name, not even a link
+    FileIdentity entry;   // the name's own entry (a link itself)
+    FileIdentity file;    // the file it is or leads to
+    friend bool operator==(const Held&, const Held&) = default;
+};
 }  // namespace
 
 // An entry of a drive as far as the look-up came: the directory that holds it, and the entry.
 struct HostFileSystem::Place {
+    int drive = -1;
     int root = -1;  // the drive's directory
     BeneathMethod method = BeneathMethod::walk;
     Descriptor owned;            // the holding directory, unless it is the drive's own
@@ -331,7 +338,76 @@ struct HostFileSystem::Place {
         }
         return leads_outside(writing, true);
     }
+
+    // Looks at what the name at this place, an entry of `name_directory`, holds, as an output
+    // open does: its links followed and the file checked. The entry must stay the same
+    // throughout.
+    Held inspect(int name_directory, OpenedFile& checked) {
+        const std::string entry_name = name;
+        auto look = [&](bool& missing, FileIdentity& identity) {
+            struct stat info;
+            missing =
+                sys::fstatat(name_directory, entry_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
+            if (missing && errno != ENOENT) return failure_from_errno(errno);
+            if (!missing) identity = identity_of(info);
+            return FileFailure{};
+        };
+        Held held;
+        if (FileFailure failure = look(held.missing, held.entry); !failure.ok()) {
+            held.failure = failure;
+            return held;
+        }
+        if (held.missing) {
+            kind = EntryKind::missing;
+        } else if (!entry_kind(name_directory, entry_name, kind)) {
+            held.failure = failure_from_errno(errno);
+            return held;
+        }
+        held.failure = open_file(OpenAccess::write_only, checked);
+        if (held.failure.ok()) held.file = identity_of(checked.info);
+        Held after;
+        if (FileFailure failure = look(after.missing, after.entry); !failure.ok())
+            held.failure = failure;
+        else if (after.missing != held.missing || after.entry != held.entry)
+            held.failure = access_denied;  // another entry came under the name meanwhile
+        return held;
+    }
 };
+
+// A file opened for output: where it goes, what the name held then, and the new bytes.
+struct HostFileSystem::Output {
+    int drive = -1;
+    int root = -1;
+    BeneathMethod method = BeneathMethod::walk;
+    std::string directory_path;
+    std::string name;
+    Held held;
+    UnfinishedFile file;
+    bool changed = false;  // created, written or cut: the close puts it in place
+    bool no_room = false;  // the disk had no room even for the new file: nothing is written
+
+    // The place of the name again, for looking at what it holds now.
+    Place place() const {
+        Place at;
+        at.drive = drive;
+        at.root = root;
+        at.method = method;
+        at.directory = file.directory();
+        at.directory_path = directory_path;
+        at.name = name;
+        return at;
+    }
+};
+
+namespace {
+// The DOS condition of a failure found at a close: a disk found full now is disk full, as at a
+// write.
+FileFailure closing_failure(int error_number) {
+    if (error_number == ENOSPC || error_number == EDQUOT)
+        return FileFailure::dos(DosError::disk_full);
+    return failure_from_errno(error_number);
+}
+}  // namespace
 
 std::string host_component_name(std::string_view dos_component) {
     std::string name;
@@ -385,7 +461,9 @@ HostFileSystem::HostFileSystem(DriveTable drives, char drive, std::string direct
 }
 
 HostFileSystem::~HostFileSystem() {
-    for (const auto& [handle, file] : open_files_) sys::close(handle);
+    // The unfinished files of outputs never closed go with them.
+    for (const auto& [handle, file] : open_files_)
+        if (!file.output || file.output->no_room) sys::close(handle);
 }
 
 int HostFileSystem::drive_directory(int index) {
@@ -420,6 +498,7 @@ FileResult<HostFileSystem::Place> HostFileSystem::locate(std::string_view dos_na
         return result;
     }
     Place& place = result.value;
+    place.drive = drive;
     place.root = place.directory = drive_directory(drive);
     if (place.root < 0) {
         result.failure = FileFailure::interrupt(CriticalError::drive_not_ready);
@@ -456,48 +535,92 @@ bool HostFileSystem::is_directory(std::string_view dos_name) {
     return located.ok() && place.kind == EntryKind::directory;
 }
 
-FileResult<FileHandle> HostFileSystem::remember(Descriptor fd, const OpenFile& file) {
+FileResult<FileHandle> HostFileSystem::remember(Descriptor fd, OpenFile file) {
     FileHandle handle = fd.release();
-    open_files_[handle] = file;
+    open_files_[handle] = std::move(file);
     return {handle, {}};
+}
+
+mode_t HostFileSystem::new_file_mode(const struct stat* replaced) const {
+    mode_t mode = created_file_mode;
+    for (const auto& [handle, file] : open_files_)
+        if (file.read_mode) mode &= *file.read_mode;
+    if (replaced) mode &= replaced->st_mode;
+    return mode;
 }
 
 FileResult<FileHandle> HostFileSystem::open(std::string_view dos_name, OpenAccess access) {
     auto located = locate(dos_name, access == OpenAccess::write_only);
     if (!located.ok()) return {-1, located.failure};
+    if (access == OpenAccess::write_only) return open_for_output(located.value, false);
     OpenedFile opened;
     if (FileFailure failure = located.value.open_file(access, opened); !failure.ok())
         return {-1, failure};
-    return remember(std::move(opened.fd), {opened.write_protected, identity_of(opened.info)});
+    return remember(std::move(opened.fd),
+                    {false, identity_of(opened.info), opened.info.st_mode, nullptr});
 }
 
 FileResult<FileHandle> HostFileSystem::create(std::string_view dos_name) {
     auto located = locate(dos_name, true);
     if (!located.ok()) return {-1, located.failure};
-    Place& place = located.value;
-    for (int attempt = 0; attempt < creation_attempts; ++attempt) {
-        OpenedFile opened;
-        FileFailure failure = place.open_file(OpenAccess::write_only, opened);
-        if (failure.ok()) {
-            // 3Ch cuts an existing file to empty, once it is known to be the program's own.
-            if (opened.write_protected) return {-1, failure_from_errno(EROFS)};
-            if (sys::ftruncate(opened.fd.get(), 0) != 0) return {-1, failure_from_errno(errno)};
-            return remember(std::move(opened.fd), {false, identity_of(opened.info)});
-        }
-        if (failure != file_not_found || place.kind != EntryKind::missing) return {-1, failure};
-        int fd = sys::openat(place.directory, place.name.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | entry_open_flags, created_file_mode);
-        if (fd >= 0) {
-            opened.fd.reset(fd);
-            if (sys::fstat(fd, &opened.info) != 0) return {-1, failure_from_errno(errno)};
-            return remember(std::move(opened.fd), {false, identity_of(opened.info)});
-        }
-        if (errno != EEXIST) return {-1, failure_from_errno(errno)};
-        // Something came to be there since it was looked at.
-        if (!entry_kind(place.directory, place.name, place.kind))
-            return {-1, failure_from_errno(errno)};
+    return open_for_output(located.value, true);
+}
+
+FileResult<FileHandle> HostFileSystem::open_for_output(Place& place, bool creating) {
+    auto output = std::make_unique<Output>();
+    output->drive = place.drive;
+    output->root = place.root;
+    output->method = place.method;
+    output->directory_path = place.directory_path;
+    output->name = place.name;
+    // The name's directory, which following the name's links leaves.
+    Descriptor directory(sys::duplicate(place.directory));
+    if (!directory.valid()) return {-1, failure_from_errno(errno)};
+    OpenedFile checked;
+    output->held = place.inspect(directory.get(), checked);
+    const FileFailure& found = output->held.failure;
+    // 3Dh needs a file; 3Ch makes one in place of nothing, or of a link to nothing.
+    if (!found.ok() && !(creating && found == file_not_found)) return {-1, found};
+    if (found.ok() && checked.write_protected) {
+        // 3Ch fails at once on a write-protected disk; 3Dh opens, and fails at the first write.
+        if (creating) return {-1, failure_from_errno(EROFS)};
+        return remember(std::move(checked.fd), {true, identity_of(checked.info), {}, nullptr});
     }
-    return {-1, access_denied};
+    const struct stat* replaced = found.ok() ? &checked.info : nullptr;
+    if (int error = output->file.begin(directory.get(), output->name, new_file_mode(replaced))) {
+        // DOS opens an existing file on a full disk, and finds the disk full at the first write.
+        if (creating || (error != ENOSPC && error != EDQUOT))
+            return {-1, failure_from_errno(error)};
+        output->no_room = true;
+        FileIdentity identity = output->held.file;
+        return remember(std::move(checked.fd), {false, identity, {}, std::move(output)});
+    }
+    FileIdentity identity = output->held.file;
+    if (!found.ok()) {  // the new file itself is the file of the handle
+        struct stat info;
+        if (sys::fstat(output->file.fd(), &info) != 0) return {-1, failure_from_errno(errno)};
+        identity = identity_of(info);
+    }
+    output->changed = creating;  // 3Ch cuts an existing file to empty
+    FileHandle handle = output->file.fd();
+    open_files_[handle] = OpenFile{false, identity, {}, std::move(output)};
+    return {handle, {}};
+}
+
+FileFailure HostFileSystem::commit(Output& output) {
+    if (!output.changed) return {};  // the old file stays; the unfinished one goes with output
+    if (int error = output.file.sync()) return closing_failure(error);
+    // Whatever came under the name since the open is not written over.
+    Place place = output.place();
+    OpenedFile checked;
+    Held now = place.inspect(output.file.directory(), checked);
+    if (!now.failure.ok() && now.failure != file_not_found) return now.failure;
+    if (now != output.held) return access_denied;
+    if (now.failure.ok() && checked.write_protected)
+        return FileFailure::interrupt(CriticalError::write_protected);
+    int error = output.file.put_in_place(output.held.missing);
+    if (error == EEXIST) return access_denied;
+    return error != 0 ? closing_failure(error) : FileFailure{};
 }
 
 FileResult<std::size_t> HostFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
@@ -507,9 +630,14 @@ FileResult<std::size_t> HostFileSystem::read(FileHandle handle, char* buffer, st
 }
 
 FileResult<std::size_t> HostFileSystem::write(FileHandle handle, std::string_view bytes) {
-    auto file = open_files_.find(handle);
-    if (file != open_files_.end() && file->second.write_protected)
-        return {0, FileFailure::interrupt(CriticalError::write_protected)};
+    if (auto file = open_files_.find(handle); file != open_files_.end()) {
+        if (file->second.write_protected)
+            return {0, FileFailure::interrupt(CriticalError::write_protected)};
+        if (Output* output = file->second.output.get()) {
+            output->changed = true;
+            if (output->no_room) return {0, {}};
+        }
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = sys::write(handle, bytes.data() + done, bytes.size() - done);
@@ -525,20 +653,31 @@ FileResult<std::size_t> HostFileSystem::write(FileHandle handle, std::string_vie
 }
 
 FileFailure HostFileSystem::truncate(FileHandle handle) {
-    auto file = open_files_.find(handle);
-    if (file != open_files_.end() && file->second.write_protected)
-        return FileFailure::interrupt(CriticalError::write_protected);
+    if (auto file = open_files_.find(handle); file != open_files_.end()) {
+        if (file->second.write_protected)
+            return FileFailure::interrupt(CriticalError::write_protected);
+        if (Output* output = file->second.output.get()) {
+            output->changed = true;
+            if (output->no_room) return {};
+        }
+    }
     off_t position = sys::lseek(handle, 0, SEEK_CUR);
     if (position < 0 || sys::ftruncate(handle, position) != 0) return failure_from_errno(errno);
     return {};
 }
 
 FileFailure HostFileSystem::close(FileHandle handle) {
-    open_files_.erase(handle);
-    if (sys::close(handle) == 0) return {};
+    auto found = open_files_.find(handle);
+    std::unique_ptr<Output> output;
+    if (found != open_files_.end()) {
+        output = std::move(found->second.output);
+        open_files_.erase(found);
+    }
+    if (output && !output->no_room) return commit(*output);
+    bool closed = sys::close(handle) == 0;
+    if (output && output->changed) return FileFailure::dos(DosError::disk_full);
     // Network and quota file systems report a write they held back only now.
-    if (errno == ENOSPC || errno == EDQUOT) return FileFailure::dos(DosError::disk_full);
-    return failure_from_errno(errno);
+    return closed ? FileFailure{} : closing_failure(errno);
 }
 
 FileResult<DeviceInfo> HostFileSystem::device_info(FileHandle handle) {
