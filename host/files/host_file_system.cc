@@ -469,7 +469,16 @@ HostFileSystem::~HostFileSystem() {
 int HostFileSystem::drive_directory(int index) {
     if (index < 0 || !drives_[index]) return -1;
     Drive& drive = *drives_[index];
-    if (drive.directory.valid()) return drive.directory.get();
+    if (drive.gone) return -1;
+    if (drive.directory.valid()) {
+        struct stat info;
+        if (sys::fstat(drive.directory.get(), &info) != 0 || info.st_nlink > 0)
+            return drive.directory.get();
+        // Removed while the program runs: its disk is out for good. The descriptor stays open
+        // for the files that were opened on it.
+        drive.gone = true;
+        return -1;
+    }
     int fd = sys::open(drive.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES)
         fd = sys::open(drive.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -609,6 +618,8 @@ FileResult<FileHandle> HostFileSystem::open_for_output(Place& place, bool creati
 
 FileFailure HostFileSystem::commit(Output& output) {
     if (!output.changed) return {};  // the old file stays; the unfinished one goes with output
+    if (drive_directory(output.drive) < 0)
+        return FileFailure::interrupt(CriticalError::drive_not_ready);
     if (int error = output.file.sync()) return closing_failure(error);
     // Whatever came under the name since the open is not written over.
     Place place = output.place();
@@ -620,6 +631,8 @@ FileFailure HostFileSystem::commit(Output& output) {
         return FileFailure::interrupt(CriticalError::write_protected);
     int error = output.file.put_in_place(output.held.missing);
     if (error == EEXIST) return access_denied;
+    if (error == ENOENT && drive_directory(output.drive) < 0)
+        return FileFailure::interrupt(CriticalError::drive_not_ready);
     return error != 0 ? closing_failure(error) : FileFailure{};
 }
 

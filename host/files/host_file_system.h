@@ -51,7 +51,8 @@ class HostFileSystem final : public FileSystem {
     // `directory` is the current directory of `drive` in DOS form ("GAMES\TOOLS", "" for the
     // root); the other drives stand at their roots. Each drive's host directory is opened
     // here, a link to it followed now and never again; one that cannot be opened is a drive
-    // with no disk in it, tried again at each use. `method` forces how names are opened
+    // with no disk in it, tried again at each use, and one whose directory is removed while
+    // the program runs has no disk from then on. `method` forces how names are opened
     // beneath the drives' directories; unset, the kernel's way where it has one.
     HostFileSystem(DriveTable drives, char drive, std::string directory,
                    std::optional<BeneathMethod> method = std::nullopt);
@@ -82,6 +83,7 @@ class HostFileSystem final : public FileSystem {
     struct Drive {
         std::string path;
         Descriptor directory;
+        bool gone = false;  // the directory was removed while the program ran
     };
     struct OpenFile {
         bool write_protected = false;  // opened for writing on a read-only file system

@@ -269,5 +269,24 @@ TEST_P(WholeOutput, AnEndWithoutACloseLeavesNoUnfinishedFile) {
     }
 }
 
+TEST_P(WholeOutput, ADriveWhoseDirectoryIsRemovedIsNotReadyFromThenOn) {
+    const std::string a = base + "/a";
+    fs::create_directories(a);
+    std::ofstream(a + "/F.TXT") << "disk";
+    auto files = drives({{"PW_DRIVE_A", a}});
+    ASSERT_EQ(read_all(*files, "A:\\F.TXT").bytes, "disk");
+    auto opened = files->create("A:\\NEW.TXT");
+    ASSERT_TRUE(opened.ok());
+    fs::remove_all(a);
+    constexpr FileFailure not_ready = FileFailure::interrupt(CriticalError::drive_not_ready);
+    EXPECT_EQ(files->close(opened.value), not_ready);
+    EXPECT_EQ(read_all(*files, "A:\\F.TXT").failure, not_ready);
+    EXPECT_EQ(files->create("A:\\NEW.TXT").failure, not_ready);
+    fs::create_directories(a);  // a directory made again at the path is not the drive's
+    std::ofstream(a + "/F.TXT") << "another";
+    EXPECT_EQ(read_all(*files, "A:\\F.TXT").failure, not_ready);
+    EXPECT_FALSE(files->drive_ready('A'));
+}
+
 }  // namespace
 }  // namespace host
