@@ -403,7 +403,7 @@ namespace {
 // The DOS condition of a failure found at a close: a disk found full now is disk full, as at a
 // write.
 FileFailure closing_failure(int error_number) {
-    if (error_number == ENOSPC || error_number == EDQUOT)
+    if (error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG)
         return FileFailure::dos(DosError::disk_full);
     return failure_from_errno(error_number);
 }
@@ -437,6 +437,8 @@ FileFailure failure_from_errno(int error_number, bool on_last_component) {
         case ENOSPC:
         case EDQUOT:
             return FileFailure::dos(DosError::no_directory_entry);
+        case EFBIG:  // the file-size limit: no room for the file, as on a full disk
+            return FileFailure::dos(DosError::disk_full);
         case EMFILE:
         case ENFILE:
             return FileFailure::dos(DosError::too_many_open_files);
@@ -656,8 +658,8 @@ FileResult<std::size_t> HostFileSystem::write(FileHandle handle, std::string_vie
         ssize_t n = sys::write(handle, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-        } else if (n == 0 || errno == ENOSPC || errno == EDQUOT) {
-            break;  // a full disk: DOS reports the bytes it wrote
+        } else if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+            break;  // a full disk, or the file-size limit: DOS reports the bytes it wrote
         } else {
             return {done, failure_from_errno(errno)};
         }

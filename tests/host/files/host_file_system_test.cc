@@ -426,6 +426,7 @@ TEST(ErrnoConditions, OneRowEach) {
         {EROFS, true, FileFailure::interrupt(CriticalError::write_protected)},
         {ENOSPC, true, FileFailure::dos(DosError::no_directory_entry)},
         {EDQUOT, true, FileFailure::dos(DosError::no_directory_entry)},
+        {EFBIG, true, FileFailure::dos(DosError::disk_full)},
         {EMFILE, true, FileFailure::dos(DosError::too_many_open_files)},
         {ENFILE, true, FileFailure::dos(DosError::too_many_open_files)},
         {EIO, true, FileFailure::interrupt(CriticalError::general_failure)},

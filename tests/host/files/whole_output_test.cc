@@ -3,7 +3,9 @@
 // under the name, never a write through a link, never an unfinished file left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -267,6 +269,27 @@ TEST_P(WholeOutput, AnEndWithoutACloseLeavesNoUnfinishedFile) {
         EXPECT_TRUE(unfinished().empty());
         EXPECT_EQ(get("OUT.TXT"), "old");
     }
+}
+
+// A file-size limit (ulimit -f) is a full disk: the write stops short where the limit is, and
+// what was written is what the file holds, as on a disk that filled up.
+TEST_P(WholeOutput, TheFileSizeLimitIsAFullDisk) {
+    constexpr rlim_t limit_bytes = 1024;
+    auto files = drives();
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // as the programs start: the write fails with EFBIG
+        rlimit limit{limit_bytes, limit_bytes};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+        auto created = files->create("C:\\BIG.TXT");
+        auto written = files->write(created.value, std::string(2 * limit_bytes, 'x'));
+        bool short_write = written.ok() && written.value == limit_bytes;
+        ::_exit(short_write && files->close(created.value).ok() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(get("BIG.TXT"), std::string(limit_bytes, 'x'));
 }
 
 TEST_P(WholeOutput, ADriveWhoseDirectoryIsRemovedIsNotReadyFromThenOn) {
