@@ -4,6 +4,7 @@
 // failing write, and fifty runs at once in one directory leave only whole files.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/private_mounts.h"
 #include "tests/support/fault_trace.h"
 #include "tests/support/process.h"
 #include "tests/support/pwboot_screens.h"
@@ -312,6 +314,44 @@ TEST_F(WholeBootFile, FiftyRunsAtOnceInOneDirectoryLeaveOnlyWholeFiles) {
     EXPECT_TRUE(left == rewritten("5") || left == rewritten("7")) << left;
     EXPECT_TRUE(unfinished_files(drive).empty());
     RecordProperty("runs_shown_the_final_prompt", succeeded);
+}
+
+// A disk so full that even the new file of PWTEMP.BAT finds no room (every inode taken, as a
+// full directory on FAT): the open succeeds as under DOS, the first write-out finds the disk
+// full, and the old PWTEMP.BAT stays as it was.
+TEST_F(WholeBootFile, NoRoomForTheNewFileIsADiskFullAtTheFirstWriteAndTheOldFileStays) {
+    std::string reason = unavailable_reason(directory.path());
+    if (!reason.empty()) GTEST_SKIP() << "no private tmpfs mounts: " << reason;
+    const fs::path drive = directory / "full", after = directory / "after";
+    fs::create_directories(drive);
+    fs::create_directories(after);
+    PrivateMounts mounts(directory / "refused.txt");
+    PrivateRun run = mounts.run([&](PrivateMounts& m) {
+        if (::mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=1m,nr_inodes=16") != 0)
+            m.refuse("mounting a tmpfs of 16 inodes");
+        write_file(drive / "AUTOEXEC.BAT", boot_file);
+        write_file(drive / "PWTEMP.BAT", old_temporary);
+        for (int n = 0;; ++n) {  // the rest of the inodes
+            std::FILE* filler = std::fopen((drive / std::to_string(n)).c_str(), "w");
+            if (!filler) break;
+            std::fclose(filler);
+        }
+        ProcessOptions options;
+        options.arguments = {"C:", "5"};
+        options.input = "yy";
+        options.working_directory = drive.string();
+        options.settings = {{"PW_SCREEN", "headless"},
+                            {"PW_SCREEN_DUMP", (after / "screen.txt").string()}};
+        ProcessResult result = run_process(built_program("pwboot"), options);
+        write_file(after / "PWTEMP.BAT", read_file(drive / "PWTEMP.BAT"));
+        write_file(after / "unfinished", std::to_string(unfinished_files(drive).size()));
+        return result.exit_status;
+    });
+    ASSERT_FALSE(run.refused) << run.reason;
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(read_file(after / "screen.txt"), short_report(disk_full_code).dump());
+    EXPECT_EQ(read_file(after / "PWTEMP.BAT"), old_temporary);
+    EXPECT_EQ(read_file(after / "unfinished"), "0");
 }
 
 }  // namespace
