@@ -471,14 +471,14 @@ HostFileSystem::~HostFileSystem() {
 int HostFileSystem::drive_directory(int index) {
     if (index < 0 || !drives_[index]) return -1;
     Drive& drive = *drives_[index];
-    if (drive.gone) return -1;
+    if (gone_[index]) return -1;
     if (drive.directory.valid()) {
         struct stat info;
         if (sys::fstat(drive.directory.get(), &info) != 0 || info.st_nlink > 0)
             return drive.directory.get();
         // Removed while the program runs: its disk is out for good. The descriptor stays open
         // for the files that were opened on it.
-        drive.gone = true;
+        gone_[index] = true;
         return -1;
     }
     int fd = sys::open(drive.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -83,7 +83,6 @@ class HostFileSystem final : public FileSystem {
     struct Drive {
         std::string path;
         Descriptor directory;
-        bool gone = false;  // the directory was removed while the program ran
     };
     struct OpenFile {
         bool write_protected = false;  // opened for writing on a read-only file system
@@ -106,6 +105,8 @@ class HostFileSystem final : public FileSystem {
     mode_t new_file_mode(const struct stat* replaced) const;
 
     std::array<std::optional<Drive>, drive_count> drives_;
+    // The drives whose directory was removed while the program ran.
+    std::array<bool, drive_count> gone_{};
     char current_drive_;
     std::string current_directory_;
     std::optional<BeneathMethod> forced_method_;

@@ -282,6 +282,7 @@ TEST_F(WholeBootFile, FiftyRunsAtOnceInOneDirectoryLeaveOnlyWholeFiles) {
     });
     std::vector<ProcessResult> results(runs);
     std::vector<std::thread> starters;
+    starters.reserve(runs);
     for (int n = 0; n < runs; ++n)
         starters.emplace_back([&, n] {
             ProcessOptions options;
