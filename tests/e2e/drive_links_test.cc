@@ -13,7 +13,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,6 +25,7 @@
 #include "tests/support/process.h"
 #include "tests/support/pwboot_run.h"
 #include "tests/support/pwboot_screens.h"
+#include "tests/support/racing_renames.h"
 #include "tests/support/refused_system_call.h"
 #include "tests/support/temp_directory.h"
 
@@ -473,17 +473,7 @@ TEST_P(DriveLinks, APwtempBatLinkToABootFileThatCannotBeOpenedIsReplaced) {
 // openat2 gives up (EAGAIN) on a look-up with ".." while renames anywhere on the machine race
 // with it: the walk then reads the boot file, which never counts as absent for that.
 TEST_P(DriveLinks, ABootFileBehindAClimbingLinkIsReadWhileRenamesRace) {
-    const fs::path elsewhere = directory / "elsewhere";
-    fs::create_directories(elsewhere);
-    write_file(elsewhere / "a", "");
-    std::atomic<bool> stop{false};
-    std::thread renames([&] {
-        while (!stop) {
-            std::error_code ignored;
-            fs::rename(elsewhere / "a", elsewhere / "b", ignored);
-            fs::rename(elsewhere / "b", elsewhere / "a", ignored);
-        }
-    });
+    RacingRenames renames(directory / "elsewhere");
     std::string climbing;
     for (int i = 0; i < 300; ++i) climbing += "SUB/../";
     for (int run = 0; run < 10; ++run) {
@@ -498,8 +488,6 @@ TEST_P(DriveLinks, ABootFileBehindAClimbingLinkIsReadWhileRenamesRace) {
         fs::remove_all(layout.c);
         fs::create_directories(layout.c);
     }
-    stop = true;
-    renames.join();
 }
 
 TEST_P(DriveLinks, ABootFileFifteenHundredLevelsDownIsReadWithFewDescriptors) {

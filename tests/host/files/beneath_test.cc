@@ -9,15 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "host/system_calls.h"
 #include "tests/support/deep_tree.h"
+#include "tests/support/racing_renames.h"
 #include "tests/support/temp_directory.h"
 
 namespace host {
@@ -25,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using pw::testing::DeepTree;
+using pw::testing::RacingRenames;
 using pw::testing::TempDirectory;
 using pw::testing::write_file;
 
@@ -94,6 +94,22 @@ class Beneath : public ::testing::Test {
         return outcome_of(sys::openat2(root_fd, path.c_str(), how));
     }
 
+    // What the path opens (beneath the drive; nullptr: it fails, with `error`), both ways.
+    struct OpensRow {
+        const char* path;
+        const char* opens;
+        int error;
+    };
+    void expect_both_ways(const OpensRow& row) {
+        SCOPED_TRACE(row.path);
+        Outcome expected =
+            row.opens ? Outcome{node_of(drive / row.opens), 0} : Outcome{0, row.error};
+        EXPECT_EQ(open_with(BeneathMethod::walk, row.path), expected);
+        if (kernel_has_openat2) {
+            EXPECT_EQ(open_with(BeneathMethod::kernel, row.path), expected);
+        }
+    }
+
     TempDirectory directory;
     fs::path drive = directory / "drive", outside = directory / "outside";
     int root_fd = -1;
@@ -101,12 +117,7 @@ class Beneath : public ::testing::Test {
 };
 
 TEST_F(Beneath, TheWalkOpensWhatItShould) {
-    struct Row {
-        const char* path;
-        const char* opens;  // beneath the drive; nullptr: fails
-        int error;
-    };
-    const Row rows[] = {
+    const OpensRow rows[] = {
         {"file", "file", 0},
         {"sub/inner", "sub/inner", 0},
         {"sub/../file", "file", 0},
@@ -129,15 +140,7 @@ TEST_F(Beneath, TheWalkOpensWhatItShould) {
         {"missing/file", nullptr, ENOENT},
         {"file/x", nullptr, ENOTDIR},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.path);
-        Outcome expected =
-            row.opens ? Outcome{node_of(drive / row.opens), 0} : Outcome{0, row.error};
-        EXPECT_EQ(open_with(BeneathMethod::walk, row.path), expected);
-        if (kernel_has_openat2) {
-            EXPECT_EQ(open_with(BeneathMethod::kernel, row.path), expected);
-        }
-    }
+    for (const auto& row : rows) expect_both_ways(row);
     EXPECT_EQ(pw::testing::read_file(outside / "victim"), "victim");
 }
 
@@ -242,12 +245,7 @@ class LinkRule : public Beneath {
 };
 
 TEST_F(LinkRule, TheirLinksAreFollowedOnlyToTheirOwnFilesAndNotInSharedPlaces) {
-    struct Row {
-        const char* path;
-        const char* opens;  // beneath the drive; nullptr: refused or failed
-        int error;
-    };
-    const Row rows[] = {
+    const OpensRow rows[] = {
         {"same", "file", 0},  // the user's own link to the user's own file
         {"their_link_to_mine", nullptr, EACCES},
         {"their_link_to_theirs", "theirs", 0},
@@ -264,15 +262,7 @@ TEST_F(LinkRule, TheirLinksAreFollowedOnlyToTheirOwnFilesAndNotInSharedPlaces) {
         {"their_tmp/their_link", "theirs", 0},
         {"private/their_link", "theirs", 0},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.path);
-        Outcome expected =
-            row.opens ? Outcome{node_of(drive / row.opens), 0} : Outcome{0, row.error};
-        EXPECT_EQ(open_with(BeneathMethod::walk, row.path), expected);
-        if (kernel_has_openat2) {
-            EXPECT_EQ(open_with(BeneathMethod::kernel, row.path), expected);
-        }
-    }
+    for (const auto& row : rows) expect_both_ways(row);
 }
 
 TEST_F(LinkRule, NothingIsMadeThroughALinkThatIsNotFollowed) {
@@ -331,17 +321,7 @@ TEST_F(Beneath, AnyDepthIsReachedWithAFewDescriptors) {
 TEST_F(Beneath, ALookUpThatRenamesElsewhereKeepRacingIsAnswered) {
     if (!kernel_has_openat2) GTEST_SKIP() << "no openat2 here";
     const std::string climbing = repeated("sub/../", 300) + "file";
-    const fs::path elsewhere = directory / "elsewhere";
-    fs::create_directories(elsewhere);
-    write_file(elsewhere / "a", "");
-    std::atomic<bool> stop{false};
-    std::thread renames([&] {
-        while (!stop) {
-            std::error_code ignored;
-            fs::rename(elsewhere / "a", elsewhere / "b", ignored);
-            fs::rename(elsewhere / "b", elsewhere / "a", ignored);
-        }
-    });
+    RacingRenames renames(directory / "elsewhere");
     const Outcome expected{node_of(drive / "file"), 0};
     int kernel_gave_up = 0;
     for (int run = 0; run < 40; ++run) {
@@ -352,8 +332,6 @@ TEST_F(Beneath, ALookUpThatRenamesElsewhereKeepRacingIsAnswered) {
         if (outcome_of(sys::openat2(root_fd, climbing.c_str(), how)).error == EAGAIN)
             ++kernel_gave_up;
     }
-    stop = true;
-    renames.join();
     RecordProperty("raw_openat2_eagain_of_40", kernel_gave_up);
 }
 

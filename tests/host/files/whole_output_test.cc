@@ -69,17 +69,14 @@ TEST_P(WholeOutput, TheNameHoldsTheOldFileUntilTheCloseThenTheNewOne) {
     EXPECT_EQ(get("OUT.TXT"), "new");
     EXPECT_NE(node("OUT.TXT"), old);
     EXPECT_TRUE(unfinished().empty());
-}
 
-TEST_P(WholeOutput, AHandleClosedWithNothingWrittenLeavesTheOldFile) {
-    put("OUT.TXT", "old contents");
-    const ino_t old = node("OUT.TXT");
-    auto files = drives();
-    auto opened = files->open("C:\\OUT.TXT", OpenAccess::write_only);
+    // A handle closed with nothing written or cut leaves the file as it is.
+    const ino_t kept = node("OUT.TXT");
+    opened = files->open("C:\\OUT.TXT", OpenAccess::write_only);
     ASSERT_TRUE(opened.ok());
     EXPECT_TRUE(files->close(opened.value).ok());
-    EXPECT_EQ(get("OUT.TXT"), "old contents");
-    EXPECT_EQ(node("OUT.TXT"), old);
+    EXPECT_EQ(get("OUT.TXT"), "new");
+    EXPECT_EQ(node("OUT.TXT"), kept);
     EXPECT_TRUE(unfinished().empty());
 }
 
