@@ -101,13 +101,17 @@ class Walk {
   private:
     int here() const { return here_.valid() ? here_.get() : root_; }
 
-    // Takes one component: an open descriptor or a failure ends the walk, nothing goes on.
+    // Takes one component: an open descriptor or a failure ends the walk, nothing goes on. The
+    // links whose targets end here are checked against what is here, and count as checked only
+    // once it is known to be what was looked at: an entry that changed meanwhile is looked at
+    // again, and checked again.
     std::optional<int> take(const std::string& name) {
         if (name == "." || name == "..") {
             if (name == ".." && !go_up()) return -1;
             struct stat reached;
             if (sys::fstat(here(), &reached) != 0) return -1;
-            if (!settle_links(&reached)) return fail(EACCES);
+            if (!links_lead_to(&reached)) return fail(EACCES);
+            links_settled();
             return std::nullopt;
         }
         bool last = rest_.empty();
@@ -115,26 +119,38 @@ class Walk {
         bool exists = sys::fstatat(here(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
         if (!exists && errno != ENOENT) return -1;
         if (exists && S_ISLNK(entry.st_mode) && follows_last_link(last)) {
-            if (!settle_links(&entry)) return fail(EACCES);
-            if (!follow(name, entry)) return -1;
+            if (!links_lead_to(&entry)) return fail(EACCES);
+            std::string target;
+            if (read_link_to_follow(here(), name, entry, target) < 0)
+                return errno == EAGAIN ? look_again(name) : -1;
+            links_settled();
+            if (!follow(target, entry)) return -1;
             return std::nullopt;
         }
         if (!exists && !last) return fail(ENOENT);
-        if (!settle_links(exists ? &entry : nullptr)) return fail(EACCES);
+        // Nothing here: only links of the user's own may point at nothing, and those are not
+        // pending, so whatever an open with O_CREAT finds or makes needs no check.
+        if (!links_lead_to(exists ? &entry : nullptr)) return fail(EACCES);
         int flags = last ? flags_ | O_NOFOLLOW | O_CLOEXEC : way_flags;
         int fd = sys::openat(here(), name.c_str(), flags, mode_);
         if (fd < 0) return -1;
         struct stat opened;
         if (exists && (sys::fstat(fd, &opened) != 0 || !same_entry(opened, entry))) {
-            // Another entry came under the name since it was looked at: look at it again.
             sys::close(fd);
-            if (++races_ == raced_lookup_attempts) return fail(EAGAIN);
-            rest_.push_front(name);
-            return std::nullopt;
+            return look_again(name);
         }
+        links_settled();
         if (last) return fd;
         here_.reset(fd);
         way_.push_back({name, entry});
+        return std::nullopt;
+    }
+
+    // Another entry came under the name since it was looked at: the name is taken again, a few
+    // times at most.
+    std::optional<int> look_again(const std::string& name) {
+        if (++races_ == raced_lookup_attempts) return fail(EAGAIN);
+        rest_.push_front(name);
         return std::nullopt;
     }
 
@@ -147,14 +163,8 @@ class Walk {
     }
 
     // Puts the target of the link in place of its name.
-    bool follow(const std::string& name, const struct stat& link) {
+    bool follow(const std::string& target, const struct stat& link) {
         if (++links_ > max_followed_links) return refuse(ELOOP);
-        std::string target;
-        if (read_link_to_follow(here(), name, link, target) < 0) {
-            if (errno != EAGAIN || ++races_ == raced_lookup_attempts) return false;
-            rest_.push_front(name);  // the link changed: look at the entry again
-            return true;
-        }
         if (target.empty()) return refuse(ENOENT);
         if (target[0] == '/') return refuse(EXDEV);
         if (link.st_uid != ::geteuid()) pending_.push_back({rest_.size(), link});
@@ -163,13 +173,16 @@ class Walk {
         return true;
     }
 
-    // Checks the links whose targets end at what the walk reached (nullptr: nothing there).
-    bool settle_links(const struct stat* reached) {
-        while (!pending_.empty() && pending_.back().mark == rest_.size()) {
-            if (!link_may_lead_to(pending_.back().link, reached)) return false;
-            pending_.pop_back();
-        }
+    // Whether the links whose targets end at what the walk reached (nullptr: nothing there)
+    // may lead to it.
+    bool links_lead_to(const struct stat* reached) const {
+        for (auto link = pending_.rbegin(); link != pending_.rend() && link->mark == rest_.size();
+             ++link)
+            if (!link_may_lead_to(link->link, reached)) return false;
         return true;
+    }
+    void links_settled() {
+        while (!pending_.empty() && pending_.back().mark == rest_.size()) pending_.pop_back();
     }
 
     // Back to the directory before this one on the way.

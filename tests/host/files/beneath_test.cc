@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "host/system_calls.h"
 #include "tests/support/deep_tree.h"
@@ -275,6 +278,30 @@ TEST_F(LinkRule, NothingIsMadeThroughALinkThatIsNotFollowed) {
     }
     EXPECT_FALSE(fs::exists(drive / "nothing"));
     EXPECT_FALSE(fs::exists(drive / "sub" / "new"));
+}
+
+// The target of their link swapped again and again between a file of theirs and one of the
+// user's (renameat2 RENAME_EXCHANGE): whatever the walk finds at each look, it never opens the
+// user's file through their link.
+TEST_F(LinkRule, ATargetSwappedWhileTheWalkLooksAtItIsCheckedAgain) {
+    fs::rename(drive / "theirs", drive / "swapped");
+    plant("swapped", "their_link_to_swapped");
+    write_file(drive / "spare", "mine");  // the user's, exchanged with theirs under the name
+    const ino_t mine = node_of(drive / "spare");
+    std::atomic<bool> stop{false};
+    std::thread swaps([&] {
+        while (!stop) ::renameat2(root_fd, "swapped", root_fd, "spare", RENAME_EXCHANGE);
+    });
+    int reached_mine = 0, refused = 0;
+    for (int attempt = 0; attempt < 20000; ++attempt) {
+        Outcome outcome = open_with(BeneathMethod::walk, "their_link_to_swapped");
+        reached_mine += outcome.node == mine ? 1 : 0;
+        refused += outcome.error == EACCES ? 1 : 0;
+    }
+    stop = true;
+    swaps.join();
+    EXPECT_EQ(reached_mine, 0);
+    EXPECT_GT(refused, 0);  // the swaps did come between the looks
 }
 
 // --- Depth and races ---------------------------------------------------------------------------
