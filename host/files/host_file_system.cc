@@ -225,6 +225,9 @@ struct HostFileSystem::Place {
     std::string directory_path;  // its path beneath the drive's, as the look-up went
     std::string name;            // the entry's host name; when missing, the name to create
     EntryKind kind = EntryKind::missing;
+    // The entry that the last link followed was let through for, where its owner was not the
+    // user's: what is opened or followed next must be that entry and no other.
+    std::optional<FileIdentity> let_through;
 
     void enter(Descriptor next, std::string path) {
         owned = std::move(next);
@@ -260,6 +263,7 @@ struct HostFileSystem::Place {
         struct stat link;
         if (sys::fstatat(directory, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
             return failure_from_errno(errno);
+        if (let_through && identity_of(link) != *let_through) return access_denied;
         if (!S_ISLNK(link.st_mode)) {  // no link any more: look at what is there now
             kind = kind_of_mode(link.st_mode);
             return {};
@@ -295,6 +299,8 @@ struct HostFileSystem::Place {
         if (!exists && errno != ENOENT) return failure_from_errno(errno);
         if (!link_may_lead_to(link, exists ? &reached : nullptr)) return access_denied;
         kind = exists ? kind_of_mode(reached.st_mode) : EntryKind::missing;
+        let_through.reset();
+        if (exists && link.st_uid != ::geteuid()) let_through = identity_of(reached);
         return {};
     }
 
@@ -333,6 +339,8 @@ struct HostFileSystem::Place {
             if (fd < 0) return errno == ENXIO ? access_denied : failure_from_errno(errno);
             opened.fd.reset(fd);
             if (sys::fstat(fd, &opened.info) != 0) return failure_from_errno(errno);
+            // Another file came under the name that another's link was let through for.
+            if (let_through && identity_of(opened.info) != *let_through) return access_denied;
             if (!S_ISREG(opened.info.st_mode)) return access_denied;
             return writing ? check_own_file(directory, opened.info) : FileFailure{};
         }

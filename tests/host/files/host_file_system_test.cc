@@ -11,13 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "host/settings.h"
 #include "tests/host/files/host_drives.h"
@@ -243,6 +246,35 @@ TEST_P(HostDrives, LinksStayOnTheDrive) {
     EXPECT_FALSE(fs::exists(root + "/NOWHERE.TXT"));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "/DANGLE.TXT")));
     EXPECT_EQ(outside_tree(), outside_before);
+}
+
+// Another user's link to a file of theirs, the file swapped again and again with one of the
+// user's (renameat2 RENAME_EXCHANGE) while the drive opens the link: the user's file is never
+// what the link gives.
+TEST_P(HostDrives, AFileSwappedUnderAnothersLinkIsNeverReachedThroughIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs the superuser";
+    put("THEIRS.TXT", "theirs");
+    put("SPARE.TXT", "mine");
+    ASSERT_EQ(::chown((root + "/THEIRS.TXT").c_str(), other_user, other_user), 0);
+    link("THEIRS.TXT", "LINK.TXT");
+    ASSERT_EQ(::lchown((root + "/LINK.TXT").c_str(), other_user, other_user), 0);
+    auto files = drives();
+    std::atomic<bool> stop{false};
+    std::thread swaps([&] {
+        int directory = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (!stop) ::renameat2(directory, "THEIRS.TXT", directory, "SPARE.TXT", RENAME_EXCHANGE);
+        ::close(directory);
+    });
+    int mine = 0, refused = 0;
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        Read read = read_all(*files, "C:\\LINK.TXT");
+        mine += read.bytes == "mine" ? 1 : 0;
+        refused += read.failure == denied ? 1 : 0;
+    }
+    stop = true;
+    swaps.join();
+    EXPECT_EQ(mine, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_P(HostDrives, TwoNamesOfOneFileHaveOneIdentity) {
