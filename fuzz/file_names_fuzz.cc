@@ -51,6 +51,19 @@ struct Tree {
         root = fs::path(::mkdtemp(pattern));
         drive_c = root / "c";
         drive_d = root / "d";
+        make();
+        drive_c = fs::canonical(drive_c);
+        drive_d = fs::canonical(drive_d);
+        note_inside();
+    }
+    ~Tree() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    // Makes the tree's files and links where they are missing: a file created on a drive takes
+    // the place of the entry of its name, a link's too.
+    void make() {
         fs::create_directories(drive_c / "SUB" / "DEEP");
         fs::create_directories(drive_c / "lower");
         fs::create_directories(drive_d);
@@ -67,14 +80,11 @@ struct Tree {
             {"LOOP", drive_c / "LOOP"},
             {"../c/AUTOEXEC.BAT", drive_d / "OTHER.BAT"},  // to the other drive: off this one
         };
-        for (const auto& [target, link] : links) fs::create_symlink(target, link);
-        drive_c = fs::canonical(drive_c);
-        drive_d = fs::canonical(drive_d);
-        note_inside();
-    }
-    ~Tree() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        for (const auto& [target, link] : links) {
+            if (fs::is_symlink(fs::symlink_status(link))) continue;
+            fs::remove(link);
+            fs::create_symlink(target, link);
+        }
     }
 
     void note_inside() {
@@ -120,24 +130,27 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-// The handle refers to a file of the drives; one just created is looked for on them, and
-// removed so that the tree stays as it was made.
+// The handle refers to a file of the drives (for output, the one its name holds, or the new
+// file that its close puts in place of the name). A file that a close put in place is looked
+// for on the drives and removed, and the tree made as it was.
 Outcome checked(host::HostFileSystem& files, const host::FileResult<host::FileHandle>& result,
                 bool created) {
     if (!result.ok()) return {result.failure, std::nullopt};
-    struct stat info {};
-    check(::fstat(result.value, &info) == 0);
-    check(S_ISREG(info.st_mode));
-    Identity identity = identity_of(info);
-    if (!tree().inside.count(identity)) {
-        check(created);
-        std::optional<fs::path> made = tree().find(identity);
-        check(made.has_value());
-        fs::remove(*made);
-        identity = {};  // a new file: each method makes its own
-    }
+    auto info = files.device_info(result.value);
+    check(info.ok() && !info.value.character_device);
+    Identity identity{static_cast<dev_t>(info.value.file.device),
+                      static_cast<ino_t>(info.value.file.node)};
+    check(created || tree().inside.count(identity));
+    struct stat written {};
+    check(::fstat(result.value, &written) == 0 && S_ISREG(written.st_mode));
     check(files.close(result.value).ok());
-    return {{}, identity};
+    if (!created) return {{}, identity};
+    std::optional<fs::path> made = tree().find(identity_of(written));
+    check(made.has_value());
+    fs::remove(*made);
+    tree().make();
+    tree().note_inside();
+    return {{}, {}};  // a new file: each method makes its own
 }
 
 // Opens the name every way with both methods; both come to the same.

@@ -12,6 +12,7 @@
 #include "host/command_line.h"
 #include "host/console/screen_settings.h"
 #include "host/console/terminal_restore.h"
+#include "host/files/unfinished_file.h"
 #include "host/settings.h"
 #include "host/signals.h"
 #include "host/system_calls.h"
@@ -53,6 +54,11 @@ std::unique_ptr<Host> attach_everything(int argc, char** argv, const Settings& s
                                                       host->stdout_redirected, settings);
     attach_ports(*host, settings, refuse_setting);
     attach_file_system(*host, settings);
+    // A file still being written when the run ends without closing it (a signal, a refusal,
+    // an end with a channel open) must not stay behind half made.
+    set_cleanup_at_signal_end(remove_unfinished_files);
+    host->at_exit.emplace_back(remove_unfinished_files);
+    host->at_refusal.emplace_back(remove_unfinished_files);
     ScreenSettings screen = screen_settings(settings);
     // Every setting is accepted now; what creates files or changes the terminal comes last.
     attach_port_log(*host, settings, refuse_setting);

@@ -2,11 +2,14 @@
 
 #include <stdio.h>
 #include <sys/ioctl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>  // renameat2
 
 namespace host::sys {
 
@@ -109,9 +112,18 @@ int ioctl(int fd, unsigned long request, void* argument) {
     return again_while_interrupted([&] { return ::ioctl(fd, request, argument); });
 }
 
-int renameat(int from_directory, const char* from, int to_directory, const char* to) {
+int fsync(int fd) {
+    return again_while_interrupted([&] { return ::fsync(fd); });
+}
+
+int syncfs(int fd) {
+    return again_while_interrupted([&] { return ::syncfs(fd); });
+}
+
+int renameat(int old_directory, const char* old_name, int new_directory, const char* new_name,
+             unsigned flags) {
     return again_while_interrupted(
-        [&] { return ::renameat(from_directory, from, to_directory, to); });
+        [&] { return ::renameat2(old_directory, old_name, new_directory, new_name, flags); });
 }
 
 int unlinkat(int directory, const char* path, int flags) {
@@ -120,6 +132,18 @@ int unlinkat(int directory, const char* path, int flags) {
 
 int faccessat(int directory, const char* path, int mode, int flags) {
     return again_while_interrupted([&] { return ::faccessat(directory, path, mode, flags); });
+}
+
+int flock(int fd, int operation) {
+    return again_while_interrupted([&] { return ::flock(fd, operation); });
+}
+
+int duplicate(int fd) {
+    return again_while_interrupted([&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
+}
+
+ssize_t getrandom(void* buffer, std::size_t size, unsigned flags) {
+    return again_while_interrupted([&] { return ::getrandom(buffer, size, flags); });
 }
 
 int close(int fd) {

@@ -43,9 +43,19 @@ int tcsetattr(int fd, int when, const termios* modes);
 int tcflush(int fd, int queue);
 // ioctl(2) with a request that takes a pointer.
 int ioctl(int fd, unsigned long request, void* argument);
-int renameat(int from_directory, const char* from, int to_directory, const char* to);
-int unlinkat(int directory, const char* path, int flags);
 int faccessat(int directory, const char* path, int mode, int flags);
+int fsync(int fd);
+int syncfs(int fd);
+// renameat2(2): `flags` 0 replaces what the new name holds, RENAME_NOREPLACE fails with EEXIST
+// where it holds anything.
+int renameat(int old_directory, const char* old_name, int new_directory, const char* new_name,
+             unsigned flags = 0);
+int unlinkat(int directory, const char* path, int flags);
+int flock(int fd, int operation);
+// A second descriptor of the same open file, closed at exec.
+int duplicate(int fd);
+// Not async-signal-safe where the C library's getrandom is not.
+ssize_t getrandom(void* buffer, std::size_t size, unsigned flags);
 
 // Never made again: Linux releases the descriptor even when close reports EINTR, and a second
 // close could release one that another part of the program has opened since. EINTR is taken

@@ -2,19 +2,21 @@
 # Times pwboot's rewriting of a large boot file against dd bs=512 on the same file, in the same
 # hyperfine run, dd once for each pass of pwboot, and prints the medians and their ratio:
 #   bash tools/bench_rewrite.sh        # 10 MB of short lines that mention neither PWTUNE nor
-#                                      # PATH: three passes each read and write it whole,
-#                                      # against dd copying it
+#                                      # PATH: three passes each read and write it whole and
+#                                      # put it on the medium at their close, against dd bs=512
+#                                      # conv=fsync copying it
 #   bash tools/bench_rewrite.sh nul    # boot files that are mostly NUL bytes, which the line
 #                                      # reading drops: a 1 GiB sparse file (one empty line,
 #                                      # four passes) and 256 MiB of lines behind 64 KiB runs
 #                                      # of NUL (three passes), against dd reading it
-# RUNS sets the number of timed runs (10 unless set).
+# RUNS sets the number of timed runs (10 unless set), BENCH_DIR the file system it runs on
+# (the directory of mktemp by default), PWBOOT another build of pwboot.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-pwboot=$root/build/bin/pwboot
+pwboot=${PWBOOT:-$root/build/bin/pwboot}
 [ -x "$pwboot" ] || { echo "build first: bash tools/test.sh" >&2; exit 1; }
 case=${1:-lines}
-work=$(mktemp -d)
+work=$(mktemp -d ${BENCH_DIR:+-p "$BENCH_DIR"})
 trap 'rm -rf "$work"' EXIT
 printf y > "$work/keys"
 
@@ -49,8 +51,8 @@ with open(sys.argv[1], "wb") as out:
         out.write(line)
         size += len(line)
 PY
-    # One pass of pwboot reads and writes the file once, as one dd copy does.
-    bench lines 3 "dd if=AUTOEXEC.BAT of=COPY.BAT bs=512 status=none"
+    # One pass of pwboot reads and writes the file once and syncs it, as one dd copy does.
+    bench lines 3 "dd if=AUTOEXEC.BAT of=COPY.BAT bs=512 conv=fsync status=none"
     ;;
 nul)
     mkdir "$work/sparse" "$work/runs"

@@ -36,9 +36,6 @@ constexpr unsigned char first_cp437_only_byte = 128;
 // At most: the umask may take more away. A created file is its owner's alone to change.
 constexpr mode_t created_file_mode = 0644;
 constexpr std::size_t listing_buffer_size = 8192;
-// A new file is made only where no entry is (O_EXCL); when one appears there meanwhile, the
-// entry is looked at again, this often in all.
-constexpr int creation_attempts = 4;
 // Every open of a drive's file: a FIFO or a device swapped in after its entry was looked at
 // must not make the open wait, nor a link make it leave the directory it was found in.
 constexpr int entry_open_flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -156,8 +153,8 @@ FileFailure check_own_file(int directory, const struct stat& file) {
     if (file.st_nlink > 1 || (file.st_mode & S_IWUSR) == 0) return access_denied;
     struct stat holder;
     if (sys::fstat(directory, &holder) != 0) return failure_from_errno(errno);
-    bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    if (shared && file.st_uid != ::geteuid() && file.st_uid != holder.st_uid) return access_denied;
+    if (is_shared_directory(holder) && file.st_uid != ::geteuid() && file.st_uid != holder.st_uid)
+        return access_denied;
     return {};
 }
 
@@ -170,10 +167,20 @@ struct OpenedFile {
 FileIdentity identity_of(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
+
+// What the name of an output open held: to be found the same at its close.
+struct Held {
+    FileFailure failure;  // ok: a file of the program's own; file_not_found: no file
+    bool missing = true;  // nothing has the name, not even a link
+    FileIdentity entry;   // the name's own entry (a link itself)
+    FileIdentity file;    // the file it is or leads to
+    friend bool operator==(const Held&, const Held&) = default;
+};
 }  // namespace
 
 // An entry of a drive as far as the look-up came: the directory that holds it, and the entry.
 struct HostFileSystem::Place {
+    int drive = -1;
     int root = -1;  // the drive's directory
     BeneathMethod method = BeneathMethod::walk;
     Descriptor owned;            // the holding directory, unless it is the drive's own
@@ -181,6 +188,9 @@ struct HostFileSystem::Place {
     std::string directory_path;  // its path beneath the drive's, as the look-up went
     std::string name;            // the entry's host name; when missing, the name to create
     EntryKind kind = EntryKind::missing;
+    // The entry that the last link followed was let through for, where its owner was not the
+    // user's: what is opened or followed next must be that entry and no other.
+    std::optional<FileIdentity> let_through;
 
     void enter(Descriptor next, std::string path) {
         owned = std::move(next);
@@ -210,16 +220,25 @@ struct HostFileSystem::Place {
         return {};
     }
 
-    // Moves to the entry that the link at this place points to, not following that one.
+    // Moves to the entry that the link at this place points to, not following that one, when
+    // the link rule lets the link through.
     FileFailure follow_link(bool writing) {
-        char buffer[PATH_MAX];
-        ssize_t length = sys::readlinkat(directory, name.c_str(), buffer, sizeof buffer);
-        if (length < 0 && errno == EINVAL) {  // no link any more: look at what is there now
-            return entry_kind(directory, name, kind) ? FileFailure{} : failure_from_errno(errno);
+        struct stat link;
+        if (sys::fstatat(directory, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
+            return failure_from_errno(errno);
+        if (let_through && identity_of(link) != *let_through) return access_denied;
+        if (!S_ISLNK(link.st_mode)) {  // no link any more: look at what is there now
+            kind = kind_of_mode(link.st_mode);
+            return {};
         }
-        if (length < 0) return failure_from_errno(errno);
-        if (static_cast<std::size_t>(length) == sizeof buffer) return leads_outside(writing, true);
-        std::string_view target(buffer, static_cast<std::size_t>(length));
+        std::string target;
+        if (read_link_to_follow(directory, name, link, target) < 0) {
+            if (errno == EAGAIN)  // another entry by now
+                return entry_kind(directory, name, kind) ? FileFailure{}
+                                                         : failure_from_errno(errno);
+            if (errno == ENAMETOOLONG) return leads_outside(writing, true);
+            return failure_from_errno(errno);
+        }
         if (target.empty() || target[0] == '/') return leads_outside(writing, true);
 
         std::string path = joined(directory_path, target);
@@ -232,16 +251,20 @@ struct HostFileSystem::Place {
         int fd = open_beneath(method, root, parent, O_PATH | O_DIRECTORY);
         if (fd < 0) {
             if (leaves_drive(errno)) return leads_outside(writing, true);
+            // A link to where nothing is: only the user's own may be taken as one.
+            if (errno == ENOENT && !link_may_lead_to(link, nullptr)) return access_denied;
             return failure_from_errno(errno);
         }
         enter(Descriptor(fd), std::move(parent));
-        if (names_directory) {
-            name = ".";
-            kind = EntryKind::directory;
-            return {};
-        }
-        name = std::move(last);
-        return entry_kind(directory, name, kind) ? FileFailure{} : failure_from_errno(errno);
+        name = names_directory ? std::string(".") : std::move(last);
+        struct stat reached;
+        bool exists = sys::fstatat(directory, name.c_str(), &reached, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT) return failure_from_errno(errno);
+        if (!link_may_lead_to(link, exists ? &reached : nullptr)) return access_denied;
+        kind = exists ? kind_of_mode(reached.st_mode) : EntryKind::missing;
+        let_through.reset();
+        if (exists && link.st_uid != ::geteuid()) let_through = identity_of(reached);
+        return {};
     }
 
     // Opens the regular file at this place, following links on the drive; a file opened for
@@ -279,12 +302,83 @@ struct HostFileSystem::Place {
             if (fd < 0) return errno == ENXIO ? access_denied : failure_from_errno(errno);
             opened.fd.reset(fd);
             if (sys::fstat(fd, &opened.info) != 0) return failure_from_errno(errno);
+            // Another file came under the name that another's link was let through for.
+            if (let_through && identity_of(opened.info) != *let_through) return access_denied;
             if (!S_ISREG(opened.info.st_mode)) return access_denied;
             return writing ? check_own_file(directory, opened.info) : FileFailure{};
         }
         return leads_outside(writing, true);
     }
+
+    // Looks at what the name at this place, an entry of `name_directory`, holds, as an output
+    // open does: its links followed and the file checked. The entry must stay the same
+    // throughout.
+    Held inspect(int name_directory, OpenedFile& checked) {
+        const std::string entry_name = name;
+        auto look = [&](bool& missing, FileIdentity& identity) {
+            struct stat info;
+            missing =
+                sys::fstatat(name_directory, entry_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
+            if (missing && errno != ENOENT) return failure_from_errno(errno);
+            if (!missing) identity = identity_of(info);
+            return FileFailure{};
+        };
+        Held held;
+        if (FileFailure failure = look(held.missing, held.entry); !failure.ok()) {
+            held.failure = failure;
+            return held;
+        }
+        if (held.missing) {
+            kind = EntryKind::missing;
+        } else if (!entry_kind(name_directory, entry_name, kind)) {
+            held.failure = failure_from_errno(errno);
+            return held;
+        }
+        held.failure = open_file(OpenAccess::write_only, checked);
+        if (held.failure.ok()) held.file = identity_of(checked.info);
+        Held after;
+        if (FileFailure failure = look(after.missing, after.entry); !failure.ok())
+            held.failure = failure;
+        else if (after.missing != held.missing || after.entry != held.entry)
+            held.failure = access_denied;  // another entry came under the name meanwhile
+        return held;
+    }
 };
+
+// A file opened for output: where it goes, what the name held then, and the new bytes.
+struct HostFileSystem::Output {
+    int drive = -1;
+    int root = -1;
+    BeneathMethod method = BeneathMethod::walk;
+    std::string directory_path;
+    std::string name;
+    Held held;
+    UnfinishedFile file;
+    bool changed = false;  // created, written or cut: the close puts it in place
+    bool no_room = false;  // the disk had no room even for the new file: nothing is written
+
+    // The place of the name again, for looking at what it holds now.
+    Place place() const {
+        Place at;
+        at.drive = drive;
+        at.root = root;
+        at.method = method;
+        at.directory = file.directory();
+        at.directory_path = directory_path;
+        at.name = name;
+        return at;
+    }
+};
+
+namespace {
+// The DOS condition of a failure found at a close: a disk found full now is disk full, as at a
+// write.
+FileFailure closing_failure(int error_number) {
+    if (error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG)
+        return FileFailure::dos(DosError::disk_full);
+    return failure_from_errno(error_number);
+}
+}  // namespace
 
 std::string host_component_name(std::string_view dos_component) {
     std::string name;
@@ -314,6 +408,8 @@ FileFailure failure_from_errno(int error_number, bool on_last_component) {
         case ENOSPC:
         case EDQUOT:
             return FileFailure::dos(DosError::no_directory_entry);
+        case EFBIG:  // the file-size limit: no room for the file, as on a full disk
+            return FileFailure::dos(DosError::disk_full);
         case EMFILE:
         case ENFILE:
             return FileFailure::dos(DosError::too_many_open_files);
@@ -338,13 +434,24 @@ HostFileSystem::HostFileSystem(DriveTable drives, char drive, std::string direct
 }
 
 HostFileSystem::~HostFileSystem() {
-    for (const auto& [handle, file] : open_files_) sys::close(handle);
+    // The unfinished files of outputs never closed go with them.
+    for (const auto& [handle, file] : open_files_)
+        if (!file.output || file.output->no_room) sys::close(handle);
 }
 
 int HostFileSystem::drive_directory(int index) {
     if (index < 0 || !drives_[index]) return -1;
     Drive& drive = *drives_[index];
-    if (drive.directory.valid()) return drive.directory.get();
+    if (gone_[index]) return -1;
+    if (drive.directory.valid()) {
+        struct stat info;
+        if (sys::fstat(drive.directory.get(), &info) != 0 || info.st_nlink > 0)
+            return drive.directory.get();
+        // Removed while the program runs: its disk is out for good. The descriptor stays open
+        // for the files that were opened on it.
+        gone_[index] = true;
+        return -1;
+    }
     int fd = sys::open(drive.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES)
         fd = sys::open(drive.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -373,6 +480,7 @@ FileResult<HostFileSystem::Place> HostFileSystem::locate(std::string_view dos_na
         return result;
     }
     Place& place = result.value;
+    place.drive = drive;
     place.root = place.directory = drive_directory(drive);
     if (place.root < 0) {
         result.failure = FileFailure::interrupt(CriticalError::drive_not_ready);
@@ -409,48 +517,96 @@ bool HostFileSystem::is_directory(std::string_view dos_name) {
     return located.ok() && place.kind == EntryKind::directory;
 }
 
-FileResult<FileHandle> HostFileSystem::remember(Descriptor fd, const OpenFile& file) {
+FileResult<FileHandle> HostFileSystem::remember(Descriptor fd, OpenFile file) {
     FileHandle handle = fd.release();
-    open_files_[handle] = file;
+    open_files_[handle] = std::move(file);
     return {handle, {}};
+}
+
+mode_t HostFileSystem::new_file_mode(const struct stat* replaced) const {
+    mode_t mode = created_file_mode;
+    for (const auto& [handle, file] : open_files_)
+        if (file.read_mode) mode &= *file.read_mode;
+    if (replaced) mode &= replaced->st_mode;
+    return mode;
 }
 
 FileResult<FileHandle> HostFileSystem::open(std::string_view dos_name, OpenAccess access) {
     auto located = locate(dos_name, access == OpenAccess::write_only);
     if (!located.ok()) return {-1, located.failure};
+    if (access == OpenAccess::write_only) return open_for_output(located.value, false);
     OpenedFile opened;
     if (FileFailure failure = located.value.open_file(access, opened); !failure.ok())
         return {-1, failure};
-    return remember(std::move(opened.fd), {opened.write_protected, identity_of(opened.info)});
+    return remember(std::move(opened.fd),
+                    {false, identity_of(opened.info), opened.info.st_mode, nullptr});
 }
 
 FileResult<FileHandle> HostFileSystem::create(std::string_view dos_name) {
     auto located = locate(dos_name, true);
     if (!located.ok()) return {-1, located.failure};
-    Place& place = located.value;
-    for (int attempt = 0; attempt < creation_attempts; ++attempt) {
-        OpenedFile opened;
-        FileFailure failure = place.open_file(OpenAccess::write_only, opened);
-        if (failure.ok()) {
-            // 3Ch cuts an existing file to empty, once it is known to be the program's own.
-            if (opened.write_protected) return {-1, failure_from_errno(EROFS)};
-            if (sys::ftruncate(opened.fd.get(), 0) != 0) return {-1, failure_from_errno(errno)};
-            return remember(std::move(opened.fd), {false, identity_of(opened.info)});
-        }
-        if (failure != file_not_found || place.kind != EntryKind::missing) return {-1, failure};
-        int fd = sys::openat(place.directory, place.name.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | entry_open_flags, created_file_mode);
-        if (fd >= 0) {
-            opened.fd.reset(fd);
-            if (sys::fstat(fd, &opened.info) != 0) return {-1, failure_from_errno(errno)};
-            return remember(std::move(opened.fd), {false, identity_of(opened.info)});
-        }
-        if (errno != EEXIST) return {-1, failure_from_errno(errno)};
-        // Something came to be there since it was looked at.
-        if (!entry_kind(place.directory, place.name, place.kind))
-            return {-1, failure_from_errno(errno)};
+    return open_for_output(located.value, true);
+}
+
+FileResult<FileHandle> HostFileSystem::open_for_output(Place& place, bool creating) {
+    auto output = std::make_unique<Output>();
+    output->drive = place.drive;
+    output->root = place.root;
+    output->method = place.method;
+    output->directory_path = place.directory_path;
+    output->name = place.name;
+    // The name's directory, which following the name's links leaves.
+    Descriptor directory(sys::duplicate(place.directory));
+    if (!directory.valid()) return {-1, failure_from_errno(errno)};
+    OpenedFile checked;
+    output->held = place.inspect(directory.get(), checked);
+    const FileFailure& found = output->held.failure;
+    // 3Dh needs a file; 3Ch makes one in place of nothing, or of a link to nothing.
+    if (!found.ok() && !(creating && found == file_not_found)) return {-1, found};
+    if (found.ok() && checked.write_protected) {
+        // 3Ch fails at once on a write-protected disk; 3Dh opens, and fails at the first write.
+        if (creating) return {-1, failure_from_errno(EROFS)};
+        return remember(std::move(checked.fd), {true, identity_of(checked.info), {}, nullptr});
     }
-    return {-1, access_denied};
+    const struct stat* replaced = found.ok() ? &checked.info : nullptr;
+    if (int error = output->file.begin(directory.get(), output->name, new_file_mode(replaced))) {
+        // DOS opens an existing file on a full disk, and finds the disk full at the first write.
+        if (creating || (error != ENOSPC && error != EDQUOT))
+            return {-1, failure_from_errno(error)};
+        output->no_room = true;
+        FileIdentity identity = output->held.file;
+        return remember(std::move(checked.fd), {false, identity, {}, std::move(output)});
+    }
+    FileIdentity identity = output->held.file;
+    if (!found.ok()) {  // the new file itself is the file of the handle
+        struct stat info;
+        if (sys::fstat(output->file.fd(), &info) != 0) return {-1, failure_from_errno(errno)};
+        identity = identity_of(info);
+    }
+    output->changed = creating;  // 3Ch cuts an existing file to empty
+    FileHandle handle = output->file.fd();
+    open_files_[handle] = OpenFile{false, identity, {}, std::move(output)};
+    return {handle, {}};
+}
+
+FileFailure HostFileSystem::commit(Output& output) {
+    if (!output.changed) return {};  // the old file stays; the unfinished one goes with output
+    if (drive_directory(output.drive) < 0)
+        return FileFailure::interrupt(CriticalError::drive_not_ready);
+    if (int error = output.file.sync()) return closing_failure(error);
+    // Whatever came under the name since the open is not written over.
+    Place place = output.place();
+    OpenedFile checked;
+    Held now = place.inspect(output.file.directory(), checked);
+    if (!now.failure.ok() && now.failure != file_not_found) return now.failure;
+    if (now != output.held) return access_denied;
+    if (now.failure.ok() && checked.write_protected)
+        return FileFailure::interrupt(CriticalError::write_protected);
+    int error = output.file.put_in_place(output.held.missing);
+    if (error == EEXIST) return access_denied;
+    if (error == ENOENT && drive_directory(output.drive) < 0)
+        return FileFailure::interrupt(CriticalError::drive_not_ready);
+    return error != 0 ? closing_failure(error) : FileFailure{};
 }
 
 FileResult<std::size_t> HostFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
@@ -460,16 +616,21 @@ FileResult<std::size_t> HostFileSystem::read(FileHandle handle, char* buffer, st
 }
 
 FileResult<std::size_t> HostFileSystem::write(FileHandle handle, std::string_view bytes) {
-    auto file = open_files_.find(handle);
-    if (file != open_files_.end() && file->second.write_protected)
-        return {0, FileFailure::interrupt(CriticalError::write_protected)};
+    if (auto file = open_files_.find(handle); file != open_files_.end()) {
+        if (file->second.write_protected)
+            return {0, FileFailure::interrupt(CriticalError::write_protected)};
+        if (Output* output = file->second.output.get()) {
+            output->changed = true;
+            if (output->no_room) return {0, {}};
+        }
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = sys::write(handle, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-            break;  // a full disk: DOS reports the bytes it wrote
+            break;  // a full disk, or the file-size limit: DOS reports the bytes it wrote
         } else {
             return {done, failure_from_errno(errno)};
         }
@@ -478,20 +639,31 @@ FileResult<std::size_t> HostFileSystem::write(FileHandle handle, std::string_vie
 }
 
 FileFailure HostFileSystem::truncate(FileHandle handle) {
-    auto file = open_files_.find(handle);
-    if (file != open_files_.end() && file->second.write_protected)
-        return FileFailure::interrupt(CriticalError::write_protected);
+    if (auto file = open_files_.find(handle); file != open_files_.end()) {
+        if (file->second.write_protected)
+            return FileFailure::interrupt(CriticalError::write_protected);
+        if (Output* output = file->second.output.get()) {
+            output->changed = true;
+            if (output->no_room) return {};
+        }
+    }
     off_t position = sys::lseek(handle, 0, SEEK_CUR);
     if (position < 0 || sys::ftruncate(handle, position) != 0) return failure_from_errno(errno);
     return {};
 }
 
 FileFailure HostFileSystem::close(FileHandle handle) {
-    open_files_.erase(handle);
-    if (sys::close(handle) == 0) return {};
+    auto found = open_files_.find(handle);
+    std::unique_ptr<Output> output;
+    if (found != open_files_.end()) {
+        output = std::move(found->second.output);
+        open_files_.erase(found);
+    }
+    if (output && !output->no_room) return commit(*output);
+    bool closed = sys::close(handle) == 0;
+    if (output && output->changed) return FileFailure::dos(DosError::disk_full);
     // Network and quota file systems report a write they held back only now.
-    if (errno == ENOSPC || errno == EDQUOT) return FileFailure::dos(DosError::disk_full);
-    return failure_from_errno(errno);
+    return closed ? FileFailure{} : closing_failure(errno);
 }
 
 FileResult<DeviceInfo> HostFileSystem::device_info(FileHandle handle) {

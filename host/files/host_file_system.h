@@ -1,8 +1,20 @@
 // The real backend of the DOS file calls: drive letters mapped onto host directories. Every
 // name stays on its drive: it is looked up beneath a descriptor of the drive's directory,
-// opened once at start, and a link is followed only as far as its target stays on the drive.
-// Only regular files and directories are files and directories of a drive.
+// opened once at start, and a link is followed only as far as its target stays on the drive
+// and the link rule (beneath.h) lets it through. Only regular files and directories are files
+// and directories of a drive.
+//
+// A file opened for output is the program's own and whole: its bytes go to an unfinished file
+// beside it (unfinished_file.h), which its close puts on the medium and renames over the name,
+// once the name is found to hold what it held at the open and that still passes the checks of
+// an output open. It begins empty: the old bytes stay under the name until the close and are
+// then replaced by what was written (the runtime cuts every output file to empty at its first
+// write-out anyway); a handle closed with nothing written or cut leaves the old file as it was.
+// A new file gets the permission bits of every file open for reading at the time (what it is
+// copied from) and of the file it replaces, at most 0644; the umask may take more away.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <array>
 #include <map>
@@ -14,6 +26,7 @@
 
 #include "host/files/beneath.h"
 #include "host/files/file_system.h"
+#include "host/files/unfinished_file.h"
 #include "host/system_calls.h"
 
 namespace host {
@@ -45,7 +58,8 @@ class HostFileSystem final : public FileSystem {
     // `directory` is the current directory of `drive` in DOS form ("GAMES\TOOLS", "" for the
     // root); the other drives stand at their roots. Each drive's host directory is opened
     // here, a link to it followed now and never again; one that cannot be opened is a drive
-    // with no disk in it, tried again at each use. `method` forces how names are opened
+    // with no disk in it, tried again at each use, and one whose directory is removed while
+    // the program runs has no disk from then on. `method` forces how names are opened
     // beneath the drives' directories; unset, the kernel's way where it has one.
     HostFileSystem(DriveTable drives, char drive, std::string directory,
                    std::optional<BeneathMethod> method = std::nullopt);
@@ -72,6 +86,7 @@ class HostFileSystem final : public FileSystem {
 
   private:
     struct Place;
+    struct Output;
     struct Drive {
         std::string path;
         Descriptor directory;
@@ -79,6 +94,8 @@ class HostFileSystem final : public FileSystem {
     struct OpenFile {
         bool write_protected = false;  // opened for writing on a read-only file system
         FileIdentity identity;
+        std::optional<mode_t> read_mode;  // a file open for reading: what a copy of it may have
+        std::unique_ptr<Output> output;   // a file opened for output: what replaces it
     };
 
     // The descriptor of the drive's directory, -1 when it has none (no disk in the drive).
@@ -86,9 +103,17 @@ class HostFileSystem final : public FileSystem {
     // Where the DOS name lies: the directory that holds its last component, which is looked
     // up there but not followed. `writing` chooses what a name that leads off the drive is.
     FileResult<Place> locate(std::string_view dos_name, bool writing);
-    FileResult<FileHandle> remember(Descriptor fd, const OpenFile& file);
+    FileResult<FileHandle> remember(Descriptor fd, OpenFile file);
+    // 3Dh for writing (`creating` false) and 3Ch at the place of the name.
+    FileResult<FileHandle> open_for_output(Place& place, bool creating);
+    // Puts what was written in place of the name, at the close.
+    FileFailure commit(Output& output);
+    // The permission bits of a new file that replaces `replaced` (nullptr: none).
+    mode_t new_file_mode(const struct stat* replaced) const;
 
     std::array<std::optional<Drive>, drive_count> drives_;
+    // The drives whose directory was removed while the program ran.
+    std::array<bool, drive_count> gone_{};
     char current_drive_;
     std::string current_directory_;
     std::optional<BeneathMethod> forced_method_;

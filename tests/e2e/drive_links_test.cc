@@ -1,11 +1,14 @@
 // pwboot answered with Y where the drive holds links, special files and files of others: no
-// name leaves the drive, nothing waits, and the file pwboot writes is its own. Every case runs
-// with names opened the way this kernel offers (openat2), and again with openat2 refused as a
-// container's seccomp filter refuses a call it does not know (ENOSYS, EPERM), so that the walk
-// of our own takes over. Each checks that everything outside the drive is byte-identical
-// afterwards and that the drive changed only where it should.
+// name leaves the drive, nothing waits, no link that another user planted is followed, and the
+// file pwboot writes is its own. Every case runs with names opened the way this kernel offers
+// (openat2), and again with openat2 refused as a container's seccomp filter refuses a call it
+// does not know (ENOSYS, EPERM), so that the walk of our own takes over. Each checks that
+// everything outside the drive is byte-identical afterwards and that the drive changed only
+// where it should. The adversary is a user of another uid, whose links and files the test
+// gives them (as root, the only user who can).
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -17,10 +20,12 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/deep_tree.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/process.h"
 #include "tests/support/pwboot_run.h"
 #include "tests/support/pwboot_screens.h"
+#include "tests/support/racing_renames.h"
 #include "tests/support/refused_system_call.h"
 #include "tests/support/temp_directory.h"
 
@@ -32,6 +37,7 @@ namespace fs = std::filesystem;
 constexpr int path_file_access_error = 75;
 constexpr int file_already_open = 55;
 constexpr uid_t other_user = 65534;  // nobody
+constexpr uid_t adversary = 1234;    // a local user who plants links for root to follow
 
 const std::string boot_file = "ECHO OFF\r\nPATH C:\\DOS\r\n";
 const std::string rewritten = "ECHO OFF\r\nPATH C:\\DOS\r\nPWTUNE 5\r\n";
@@ -53,7 +59,22 @@ struct Layout {
     void owner(const std::string& name, uid_t user) const {
         ASSERT_EQ(::lchown((c / name).c_str(), user, user), 0);
     }
+    // A link of the adversary's.
+    void plant(const std::string& target, const std::string& name) const {
+        link(target, name);
+        owner(name, adversary);
+    }
+    void directory(const std::string& name, fs::perms permissions, uid_t user = 0) const {
+        fs::create_directories(c / name);
+        fs::permissions(c / name, permissions);
+        owner(name, user);
+    }
 };
+
+constexpr fs::perms shared_sticky = fs::perms::all | fs::perms::sticky_bit;  // 1777, as /tmp
+constexpr fs::perms ordinary = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;  // 0755
 
 struct LinkRow {
     const char* name;
@@ -67,6 +88,8 @@ struct LinkRow {
     bool needs_root = false;             // to give a file to another user
     // Done while pwboot waits at its question, once it has opened its drives.
     std::function<void(const Layout&)> while_waiting = {};
+    // Done in pwboot's process before it starts (a limit, another user).
+    std::function<void()> in_child = {};
 };
 
 enum class Openat2 { offered, refused_enosys, refused_eperm };
@@ -89,6 +112,15 @@ bool has_open(pid_t pid, const fs::path& directory) {
     for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
         if (fs::read_symlink(entry.path(), error) == directory) return true;
     return false;
+}
+
+// For ProcessOptions::before_start: openat2 refused as the way asks.
+std::function<void()> refusing(Openat2 way) {
+    return [way] {
+        if (way == Openat2::offered) return;
+        if (!refuse_system_call(SYS_openat2, way == Openat2::refused_eperm ? EPERM : ENOSYS))
+            ::_exit(125);
+    };
 }
 
 class DriveLinks : public ::testing::TestWithParam<Openat2> {
@@ -114,11 +146,9 @@ class DriveLinks : public ::testing::TestWithParam<Openat2> {
         options.settings["PW_SCREEN_DUMP"] = dump.string();
         if (!row.current_directory.empty())
             options.settings["PW_CWD"] = "C:\\" + row.current_directory;
-        const Openat2 way = GetParam();
-        options.before_start = [way] {
-            if (way == Openat2::offered) return;
-            if (!refuse_system_call(SYS_openat2, way == Openat2::refused_eperm ? EPERM : ENOSYS))
-                ::_exit(125);
+        options.before_start = [in_child = row.in_child, refuse = refusing(GetParam())] {
+            if (in_child) in_child();
+            refuse();
         };
         if (row.while_waiting) {
             options.before_input = [&](pid_t pid) {
@@ -261,6 +291,107 @@ const LinkRow link_rows[] = {
          fs::rename(l.c / "DOS", l.c / "DOS.OLD");
          l.link("../outside/DOSDIR", "DOS");
      }},
+    // Links of the adversary's: followed only to their own files, never in a shared place.
+    {"PWTEMP.BAT another's link in a shared sticky directory to root's CONFIG.SYS",
+     [](const Layout& l) {
+         l.file("CONFIG.SYS", "FILES=30\r\n");
+         l.directory("SHARED", shared_sticky);
+         l.plant("../CONFIG.SYS", "SHARED/PWTEMP.BAT");
+     },
+     long_report_of(path_file_access_error),
+     std::nullopt,
+     {"C:", "5"},
+     "SHARED",
+     true},
+    {"PWTEMP.BAT another's link in their own directory to root's setuid COMMAND.COM",
+     [](const Layout& l) {
+         l.file("DOS/COMMAND.COM", "MZ root's own");
+         fs::permissions(l.c / "DOS/COMMAND.COM", fs::perms::set_uid | ordinary);
+         l.directory("BOB", ordinary, adversary);
+         l.plant("../DOS/COMMAND.COM", "BOB/PWTEMP.BAT");
+     },
+     long_report_of(path_file_access_error),
+     std::nullopt,
+     {"C:", "5"},
+     "BOB",
+     true},
+    {"PWTEMP.BAT another's link planted in a shared directory while pwboot waits",
+     [](const Layout& l) {
+         l.file("CONFIG.SYS", "FILES=30\r\n");
+         l.directory("SHARED", shared_sticky);
+     },
+     long_report_of(path_file_access_error),
+     std::nullopt,
+     {"C:", "5"},
+     "SHARED",
+     true,
+     [](const Layout& l) { l.plant("../CONFIG.SYS", "SHARED/PWTEMP.BAT"); }},
+    {"PWTEMP.BAT a link of the shared directory's owner to a file of theirs: replaced",
+     [](const Layout& l) {
+         l.directory("SHARED", shared_sticky, adversary);
+         l.file("SHARED/THEIRS.BAT", "REM THEIRS\r\n");
+         l.owner("SHARED/THEIRS.BAT", adversary);
+         l.plant("THEIRS.BAT", "SHARED/PWTEMP.BAT");
+     },
+     success(),
+     "file " + rewritten,
+     {"C:", "5"},
+     "SHARED",
+     true},
+    {"PWTEMP.BAT a link root made to a file of its own: replaced, the file kept",
+     [](const Layout& l) {
+         l.file("OLD/PWTEMP.OLD", "REM OLD\r\n");
+         l.link("OLD/PWTEMP.OLD", "PWTEMP.BAT");
+     },
+     success(), "file " + rewritten},
+    {"the boot file another's link to a file only root may read",
+     [](const Layout& l) {
+         fs::remove(l.c / "AUTOEXEC.BAT");
+         l.file("PRIV/KEY", "SECRET KEY\r\n");
+         fs::permissions(l.c / "PRIV/KEY", fs::perms::owner_read | fs::perms::owner_write);
+         fs::permissions(l.c / "PRIV", fs::perms::owner_all);
+         l.plant("PRIV/KEY", "AUTOEXEC.BAT");
+     },
+     success(),
+     "file " + command_alone,
+     {"C:", "5"},
+     "",
+     true},
+    {"the boot file another's link to a file of theirs",
+     [](const Layout& l) {
+         fs::remove(l.c / "AUTOEXEC.BAT");
+         l.directory("BOB", ordinary, adversary);
+         l.file("BOB/BOOT.TXT", boot_file);
+         l.owner("BOB/BOOT.TXT", adversary);
+         l.plant("BOB/BOOT.TXT", "AUTOEXEC.BAT");
+     },
+     success(),
+     "file " + rewritten,
+     {"C:", "5"},
+     "",
+     true},
+    {"the boot file behind another's link in the middle of a chain of root's",
+     [](const Layout& l) {
+         fs::remove(l.c / "AUTOEXEC.BAT");
+         l.file("REAL/BOOT.TXT", boot_file);
+         l.link("MIDDLE.LNK", "AUTOEXEC.BAT");
+         l.plant("REAL/BOOT.TXT", "MIDDLE.LNK");
+     },
+     success(),
+     "file " + command_alone,
+     {"C:", "5"},
+     "",
+     true},
+    {"the boot directory another's link to a directory of root's",
+     [](const Layout& l) {
+         l.file("BOOTDIR/AUTOEXEC.BAT", boot_file);
+         l.plant("BOOTDIR", "DOS");
+     },
+     success("C:\\DOS\\"),
+     "file " + command_alone,
+     {"C:\\DOS", "5"},
+     "",
+     true},
 };
 
 TEST_P(DriveLinks, NoNameLeavesTheDriveAndTheFileWrittenIsPwbootsOwn) {
@@ -280,6 +411,118 @@ TEST_P(DriveLinks, ACreatedPwtempBatIsTheUsersAloneWhateverTheUmask) {
     EXPECT_EQ(fs::status(layout.c / "PWTEMP.BAT").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                   fs::perms::others_read);  // 0644
+}
+
+TEST_P(DriveLinks, APwtempBatIsNoWiderThanTheBootFileItCopiesOrTheFileItReplaces) {
+    struct Row {
+        const char* name;
+        fs::perms boot_file;
+        std::optional<fs::perms> replaced;  // of an old PWTEMP.BAT
+        fs::perms expected;
+    };
+    using enum fs::perms;
+    const Row rows[] = {
+        {"a private boot file", owner_read | owner_write, std::nullopt, owner_read | owner_write},
+        {"a boot file its group reads", owner_read | owner_write | group_read, std::nullopt,
+         owner_read | owner_write | group_read},
+        {"an executable boot file: never more than 0644", ordinary, std::nullopt,
+         owner_read | owner_write | group_read | others_read},
+        {"a private PWTEMP.BAT replaced", owner_read | owner_write | group_read | others_read,
+         owner_read | owner_write, owner_read | owner_write},
+    };
+    mode_t previous = ::umask(0);
+    for (const Row& row : rows) {
+        check({row.name,
+               [&](const Layout& l) {
+                   fs::permissions(l.c / "AUTOEXEC.BAT", row.boot_file);
+                   if (!row.replaced) return;
+                   l.file("PWTEMP.BAT", "REM OLD\r\n");
+                   fs::permissions(l.c / "PWTEMP.BAT", *row.replaced);
+               },
+               success(), "file " + rewritten});
+        EXPECT_EQ(fs::status(layout.c / "PWTEMP.BAT").permissions(), row.expected) << row.name;
+        fs::remove(layout.c / "PWTEMP.BAT");
+    }
+    ::umask(previous);
+}
+
+// A user whose boot file cannot be opened (write-only, so it counts as absent) and whose
+// PWTEMP.BAT is a link to it: the link is replaced, the boot file is only ever read.
+TEST_P(DriveLinks, APwtempBatLinkToABootFileThatCannotBeOpenedIsReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "running pwboot as another user needs the superuser";
+    ASSERT_EQ(::chown(directory.path().c_str(), other_user, other_user), 0);  // the dump's
+    layout.owner("", other_user);
+    check({"as the user nobody",
+           [](const Layout& l) {
+               l.owner("AUTOEXEC.BAT", other_user);
+               fs::permissions(l.c / "AUTOEXEC.BAT", fs::perms::owner_write);
+               l.link("AUTOEXEC.BAT", "PWTEMP.BAT");
+               l.owner("PWTEMP.BAT", other_user);
+           },
+           success(),
+           "file " + command_alone,
+           {"C:", "5"},
+           "",
+           true,
+           {},
+           [] {
+               if (::setgid(other_user) != 0 || ::setuid(other_user) != 0) ::_exit(124);
+           }});
+}
+
+// openat2 gives up (EAGAIN) on a look-up with ".." while renames anywhere on the machine race
+// with it: the walk then reads the boot file, which never counts as absent for that.
+TEST_P(DriveLinks, ABootFileBehindAClimbingLinkIsReadWhileRenamesRace) {
+    RacingRenames renames(directory / "elsewhere");
+    std::string climbing;
+    for (int i = 0; i < 300; ++i) climbing += "SUB/../";
+    for (int run = 0; run < 10; ++run) {
+        check({"300 times up and down",
+               [&](const Layout& l) {
+                   fs::remove(l.c / "AUTOEXEC.BAT");
+                   fs::create_directories(l.c / "SUB");
+                   l.file("REAL/BOOT.TXT", boot_file);
+                   l.link(climbing + "REAL/BOOT.TXT", "AUTOEXEC.BAT");
+               },
+               success(), "file " + rewritten});
+        fs::remove_all(layout.c);
+        fs::create_directories(layout.c);
+    }
+}
+
+TEST_P(DriveLinks, ABootFileFifteenHundredLevelsDownIsReadWithFewDescriptors) {
+    constexpr int levels = 1500;         // "d/" 1500 times: 3000 bytes, as a link may hold
+    constexpr rlim_t descriptors = 256;  // ulimit -n 256
+    DeepTree tree(layout.c, levels);
+    tree.put_file(levels, "AUTOEXEC.BAT", boot_file);
+    check({"a link 1500 levels down, ulimit -n 256",
+           [](const Layout& l) {
+               fs::remove(l.c / "AUTOEXEC.BAT");
+               l.link(DeepTree::way(levels) + "AUTOEXEC.BAT", "AUTOEXEC.BAT");
+           },
+           success(),
+           "file " + rewritten,
+           {"C:", "5"},
+           "",
+           false,
+           {},
+           [] {
+               rlimit limit{descriptors, descriptors};
+               if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(124);
+           }});
+}
+
+TEST_P(DriveLinks, ADriveWhoseDirectoryIsRemovedWhilePwbootWaitsIsNotReady) {
+    constexpr int disk_not_ready = 71;
+    // The boot file on it counts as absent; PWTEMP.BAT cannot be created there.
+    check({"drive C:'s directory removed",
+           [](const Layout&) {},
+           long_report_of(disk_not_ready),
+           std::nullopt,
+           {"C:", "5"},
+           "",
+           false,
+           [](const Layout& l) { fs::remove_all(l.c); }});
 }
 
 }  // namespace

@@ -297,8 +297,15 @@ TEST_F(FaultInjection, EveryCallOfARunFailingEveryWay) {
             EXPECT_EQ(run.ended.screen, undisturbed.screen);
         }
         // A disk that the close of a written PWTEMP.BAT finds full is disk full, as at a write.
-        if (run.call->kind == "close" && run.call->on.ends_with(" PWTEMP.BAT") &&
-            run.failure->error == ENOSPC) {
+        // (PWTEMP.BAT is written as a new file beside it, which its close renames.)
+        auto written = [&](const std::string& on) {
+            return std::any_of(calls.begin(), calls.end(), [&](const Call& call) {
+                return call.kind == "write" && call.on == on;
+            });
+        };
+        if (run.call->kind == "close" &&
+            run.call->on.find(" .PWTEMP.BAT.unfinished-") != std::string::npos &&
+            written(run.call->on) && run.failure->error == ENOSPC) {
             EXPECT_EQ(run.outcome.rfind("short report " + std::to_string(disk_full_code), 0), 0u)
                 << run.outcome;
         }

@@ -18,7 +18,8 @@ struct FileTree {
         for (auto it = fs::recursive_directory_iterator(directory, error);
              it != fs::recursive_directory_iterator(); it.increment(error)) {
             const fs::path& path = it->path();
-            std::string name = path.lexically_relative(directory).string();  // links unfollowed
+            // Lexically: fs::relative would follow a link to the name of what it points to.
+            std::string name = path.lexically_relative(directory).string();
             fs::file_status status = fs::symlink_status(path);
             if (fs::is_symlink(status))
                 entries[name] = "link " + fs::read_symlink(path).string();

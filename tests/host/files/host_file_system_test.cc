@@ -11,130 +11,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "host/attach_file_system.h"
 #include "host/settings.h"
+#include "tests/host/files/host_drives.h"
 #include "tests/support/file_tree.h"
 
 namespace host {
 namespace {
 
-namespace fs = std::filesystem;
-using pw::testing::FileTree;
-
-constexpr uid_t other_user = 65534;  // nobody
-constexpr gid_t other_group = 65534;
-
-const char* method_name(BeneathMethod method) {
-    return method == BeneathMethod::kernel ? "kernel" : "walk";
-}
-
-// The whole file, or the failure of opening it.
-struct Read {
-    FileFailure failure;
-    std::string bytes;
-    friend bool operator==(const Read&, const Read&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Read& read) {
-    return out << "failure " << static_cast<int>(read.failure.error) << "/"
-               << static_cast<int>(read.failure.critical) << ", bytes '" << read.bytes << "'";
-}
-
-// A temporary directory with drive C: in it, at root/c, and a directory beside the drive,
-// root/outside, that no name on the drive may reach.
-class HostDrives : public ::testing::TestWithParam<BeneathMethod> {
-  protected:
-    HostDrives() {
-        char pattern[] = "/tmp/pw_drive_XXXXXX";
-        base = ::mkdtemp(pattern);
-        root = base + "/c";
-        fs::create_directories(root);
-        fs::create_directories(base + "/outside");
-    }
-    ~HostDrives() override { fs::remove_all(base); }
-
-    void SetUp() override {
-        if (GetParam() == BeneathMethod::kernel && !kernel_has_openat2())
-            GTEST_SKIP() << "this kernel has no openat2 (Linux 5.6 and later)";
-    }
-    bool kernel_has_openat2() {
-        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        bool has = probe_beneath_method(fd) == BeneathMethod::kernel;
-        ::close(fd);
-        return has;
-    }
-
-    void put(const std::string& relative, const std::string& bytes) {
-        fs::create_directories((fs::path(root) / relative).parent_path());
-        std::ofstream(root + "/" + relative, std::ios::binary) << bytes;
-    }
-    void put_outside(const std::string& relative, const std::string& bytes) {
-        fs::create_directories((fs::path(base) / "outside" / relative).parent_path());
-        std::ofstream(base + "/outside/" + relative, std::ios::binary) << bytes;
-    }
-    void link(const std::string& target, const std::string& relative) {
-        fs::create_directories((fs::path(root) / relative).parent_path());
-        fs::create_symlink(target, root + "/" + relative);
-    }
-    std::string get(const std::string& relative) {
-        std::ifstream in(root + "/" + relative, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    std::unique_ptr<HostFileSystem> drives(
-        const std::map<std::string, std::string>& settings = {}) {
-        return make_host_file_system(
-            Settings([settings](const std::string& name) -> std::optional<std::string> {
-                auto it = settings.find(name);
-                if (it == settings.end()) return std::nullopt;
-                return it->second;
-            }),
-            root, GetParam());
-    }
-    static Read read_all(HostFileSystem& files, const std::string& dos_name) {
-        auto opened = files.open(dos_name, OpenAccess::read_only);
-        if (!opened.ok()) return {opened.failure, ""};
-        Read read;
-        char buffer[512];
-        for (;;) {
-            auto got = files.read(opened.value, buffer, sizeof buffer);
-            if (!got.ok() || got.value == 0) break;
-            read.bytes.append(buffer, got.value);
-        }
-        files.close(opened.value);
-        return read;
-    }
-    static FileFailure open_for_writing(HostFileSystem& files, const std::string& dos_name) {
-        auto opened = files.open(dos_name, OpenAccess::write_only);
-        if (opened.ok()) files.close(opened.value);
-        return opened.failure;
-    }
-    static FileFailure create(HostFileSystem& files, const std::string& dos_name) {
-        auto created = files.create(dos_name);
-        if (created.ok()) files.close(created.value);
-        return created.failure;
-    }
-    FileTree outside_tree() const { return FileTree(base + "/outside"); }
-
-    std::string base, root;
-};
+using namespace drive_testing;
 
 INSTANTIATE_TEST_SUITE_P(BothWays, HostDrives,
                          ::testing::Values(BeneathMethod::kernel, BeneathMethod::walk),
                          [](const auto& info) { return method_name(info.param); });
-
-constexpr FileFailure no_file = FileFailure::dos(DosError::file_not_found);
-constexpr FileFailure no_path = FileFailure::dos(DosError::path_not_found);
-constexpr FileFailure denied = FileFailure::dos(DosError::access_denied);
 
 TEST_P(HostDrives, TheMethodIsTheOneAskedFor) {
     EXPECT_EQ(drives()->method(), GetParam());
@@ -213,11 +113,10 @@ TEST_P(HostDrives, TruncateCutsAtTheCurrentPosition) {
     auto files = drives();
     auto opened = files->open("C:\\OUT.TXT", OpenAccess::write_only);
     ASSERT_TRUE(opened.ok());
-    EXPECT_EQ(get("OUT.TXT"), "old contents");  // opening for writing changes nothing
+    EXPECT_TRUE(files->write(opened.value, "new and longer").ok());
+    EXPECT_EQ(lseek(opened.value, 3, SEEK_SET), 3);
     EXPECT_TRUE(files->truncate(opened.value).ok());
-    EXPECT_EQ(get("OUT.TXT"), "");
-    files->write(opened.value, "new");
-    files->close(opened.value);
+    EXPECT_TRUE(files->close(opened.value).ok());
     EXPECT_EQ(get("OUT.TXT"), "new");
 }
 
@@ -331,7 +230,7 @@ TEST_P(HostDrives, LinksStayOnTheDrive) {
         {"C:\\LOOPD1\\X.TXT", {no_path, ""}, denied, denied},
         {"C:\\GONE\\NEW.TXT", {no_path, ""}, no_path, no_path},
         {"C:\\TODIR", {denied, ""}, denied, denied},
-        // A link to nothing on the drive: a file that does not exist, made where it points.
+        // A link to nothing on the drive: a file that does not exist; a new one replaces it.
         {"C:\\DANGLE.TXT", {no_file, ""}, no_file, {}},
     };
     for (const auto& row : rows) {
@@ -345,8 +244,38 @@ TEST_P(HostDrives, LinksStayOnTheDrive) {
         put("SUB/INNER.TXT", "inner");
         EXPECT_EQ(create(*files, row.name), row.create);
     }
-    EXPECT_TRUE(fs::exists(root + "/NOWHERE.TXT"));
+    EXPECT_FALSE(fs::exists(root + "/NOWHERE.TXT"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "/DANGLE.TXT")));
     EXPECT_EQ(outside_tree(), outside_before);
+}
+
+// Another user's link to a file of theirs, the file swapped again and again with one of the
+// user's (renameat2 RENAME_EXCHANGE) while the drive opens the link: the user's file is never
+// what the link gives.
+TEST_P(HostDrives, AFileSwappedUnderAnothersLinkIsNeverReachedThroughIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs the superuser";
+    put("THEIRS.TXT", "theirs");
+    put("SPARE.TXT", "mine");
+    ASSERT_EQ(::chown((root + "/THEIRS.TXT").c_str(), other_user, other_user), 0);
+    link("THEIRS.TXT", "LINK.TXT");
+    ASSERT_EQ(::lchown((root + "/LINK.TXT").c_str(), other_user, other_user), 0);
+    auto files = drives();
+    std::atomic<bool> stop{false};
+    std::thread swaps([&] {
+        int directory = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (!stop) ::renameat2(directory, "THEIRS.TXT", directory, "SPARE.TXT", RENAME_EXCHANGE);
+        ::close(directory);
+    });
+    int mine = 0, refused = 0;
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        Read read = read_all(*files, "C:\\LINK.TXT");
+        mine += read.bytes == "mine" ? 1 : 0;
+        refused += read.failure == denied ? 1 : 0;
+    }
+    stop = true;
+    swaps.join();
+    EXPECT_EQ(mine, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_P(HostDrives, TwoNamesOfOneFileHaveOneIdentity) {
@@ -403,18 +332,6 @@ TEST_P(HostDrives, FifosSocketsAndDevicesAreRefusedWithoutWaiting) {
 }
 
 // --- Output: the file written is the program's own -----------------------------------------
-
-// Runs `check` in a child process as the user nobody, and gives whether it held.
-bool holds_as_other_user(const std::function<bool()>& check) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(other_group) != 0 || ::setuid(other_user) != 0) ::_exit(2);
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 TEST_P(HostDrives, AFileWithoutItsOwnersWriteBitIsReadOnlyForEveryone) {
     // The DOS read-only attribute as a FAT mount shows it: the superuser, who may write to any
@@ -542,6 +459,7 @@ TEST(ErrnoConditions, OneRowEach) {
         {EROFS, true, FileFailure::interrupt(CriticalError::write_protected)},
         {ENOSPC, true, FileFailure::dos(DosError::no_directory_entry)},
         {EDQUOT, true, FileFailure::dos(DosError::no_directory_entry)},
+        {EFBIG, true, FileFailure::dos(DosError::disk_full)},
         {EMFILE, true, FileFailure::dos(DosError::too_many_open_files)},
         {ENFILE, true, FileFailure::dos(DosError::too_many_open_files)},
         {EIO, true, FileFailure::interrupt(CriticalError::general_failure)},

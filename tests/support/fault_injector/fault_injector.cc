@@ -2,18 +2,22 @@
 // the program's calls of the C library's system call functions, kind by kind, and makes the
 // N-th call of one kind fail as the test asks, set by the environment:
 //   PW_FAULT_CALL    the kind: open, openat, openat2, read, write, pread, pwrite, close,
-//                    ftruncate, lseek, fstat, fstatat, readlinkat, getdents, poll
+//                    ftruncate, lseek, fstat, fstatat, readlinkat, getdents, poll, fsync,
+//                    syncfs, renameat, unlinkat, flock
 //   PW_FAULT_AT      N, counted from 1
 //   PW_FAULT_ERRNO   the errno the call fails with (a number)
 //   PW_FAULT_SHORT   1: a read or write moves half the bytes asked instead (at least one)
 //   PW_FAULT_STICKY  1: every later call of the kind fails as well, but for those on a name
 //                    that holds PW_FAULT_SPARE (the test's screen dump, say)
+//   PW_FAULT_SIGNAL  a signal's number: the N-th call sends it to the program instead of
+//                    failing, before the call is made (9, SIGKILL: a run killed just there)
 //   PW_FAULT_TRACE   a file that gets one line a call: kind, index and what it was called on
 // A failing close closes the descriptor all the same, as Linux does; any other failing call
 // does nothing. The injector's own calls go straight to the C library.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -42,12 +46,18 @@ enum Kind {
     readlinkat_call,
     getdents_call,
     poll_call,
+    fsync_call,
+    syncfs_call,
+    renameat_call,
+    unlinkat_call,
+    flock_call,
     kind_count,
 };
 
 constexpr const char* kind_names[kind_count] = {
-    "open",      "openat", "openat2", "read",    "write",      "pread",    "pwrite", "close",
-    "ftruncate", "lseek",  "fstat",   "fstatat", "readlinkat", "getdents", "poll",
+    "open",  "openat",    "openat2", "read",     "write",    "pread",      "pwrite",
+    "close", "ftruncate", "lseek",   "fstat",    "fstatat",  "readlinkat", "getdents",
+    "poll",  "fsync",     "syncfs",  "renameat", "unlinkat", "flock",
 };
 
 constexpr int tracked_descriptors = 1024;
@@ -68,6 +78,7 @@ struct Plan {
     int error = 0;
     bool short_transfer = false;
     bool sticky = false;
+    int signal = 0;
     const char* spare = nullptr;
     int trace = -1;
     long counts[kind_count] = {};
@@ -83,6 +94,8 @@ struct Plan {
         short_transfer = std::getenv("PW_FAULT_SHORT") != nullptr;
         sticky = std::getenv("PW_FAULT_STICKY") != nullptr;
         spare = std::getenv("PW_FAULT_SPARE");
+        if (const char* signal_text = std::getenv("PW_FAULT_SIGNAL"))
+            signal = std::atoi(signal_text);
         std::snprintf(names[STDIN_FILENO], name_length, "standard input");
         std::snprintf(names[STDOUT_FILENO], name_length, "standard output");
         std::snprintf(names[STDERR_FILENO], name_length, "standard error");
@@ -131,6 +144,10 @@ Fault meet(Kind kind, const char* on) {
     }
     if (kind != p.kind || index < p.at || (index > p.at && !p.sticky)) return Fault::none;
     if (index > p.at && p.spare && std::strstr(on, p.spare)) return Fault::none;
+    if (p.signal != 0) {
+        ::kill(::getpid(), p.signal);
+        return Fault::none;
+    }
     if (p.short_transfer) return Fault::short_transfer;
     errno = p.error;
     return Fault::error;
@@ -278,6 +295,41 @@ int poll(pollfd* fds, nfds_t count, int timeout_ms) {
     static const auto real = next<int (*)(pollfd*, nfds_t, int)>("poll");
     if (meet_fd(poll_call, count > 0 ? fds[0].fd : -1) == Fault::error) return -1;
     return real(fds, count, timeout_ms);
+}
+
+int fsync(int fd) {
+    static const auto real = next<int (*)(int)>("fsync");
+    if (meet_fd(fsync_call, fd) == Fault::error) return -1;
+    return real(fd);
+}
+
+int syncfs(int fd) {
+    static const auto real = next<int (*)(int)>("syncfs");
+    if (meet_fd(syncfs_call, fd) == Fault::error) return -1;
+    return real(fd);
+}
+
+// The trace names the call by its new name, then the old one.
+int renameat2(int old_directory, const char* old_name, int new_directory, const char* new_name,
+              unsigned flags) {
+    static const auto real =
+        next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    char on[2 * name_length];
+    std::snprintf(on, sizeof on, "%s from %s", new_name, old_name);
+    if (meet(renameat_call, on) == Fault::error) return -1;
+    return real(old_directory, old_name, new_directory, new_name, flags);
+}
+
+int unlinkat(int directory, const char* path, int flags) {
+    static const auto real = next<int (*)(int, const char*, int)>("unlinkat");
+    if (meet(unlinkat_call, path) == Fault::error) return -1;
+    return real(directory, path, flags);
+}
+
+int flock(int fd, int operation) {
+    static const auto real = next<int (*)(int, int)>("flock");
+    if (meet_fd(flock_call, fd) == Fault::error) return -1;
+    return real(fd, operation);
 }
 
 }  // extern "C"

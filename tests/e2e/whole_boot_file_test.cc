@@ -1,0 +1,382 @@
+// pwboot's PWTEMP.BAT on real files against whatever ends or meets a run: it is on the medium
+// before the final prompt shows, a run killed at any of its calls leaves it absent, old or whole
+// (and the next run takes away what the killed one left), a failing sync is reported as a
+// failing write, and fifty runs at once in one directory leave only whole files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/private_mounts.h"
+#include "tests/support/fault_trace.h"
+#include "tests/support/process.h"
+#include "tests/support/pwboot_screens.h"
+#include "tests/support/temp_directory.h"
+
+namespace {
+
+using namespace pw::testing;
+namespace fs = std::filesystem;
+
+constexpr int killed_status = 128 + SIGKILL;
+constexpr int path_file_access_error = 75;
+constexpr int device_io_error = 57;
+constexpr int disk_full_code = 61;
+constexpr unsigned most_runs_at_once = 8;
+
+// Lines without PWTUNE or PATH: four closes put PWTEMP.BAT in place, the file created empty,
+// the copies of the reference and the PATH pass, and that of the second-line pass, which puts
+// the command after the second line. 1522 bytes in 64 lines: each pass writes three 512-byte
+// buffers, so that a run stopped between two of them would show a cut copy.
+const std::string rest_of_the_boot_file = [] {
+    std::string lines;
+    for (int n = 10; n < 72; ++n) lines += "SET VARIABLE" + std::to_string(n) + "=A VALUE\r\n";
+    return lines;
+}();
+const std::string boot_file = "ECHO OFF\r\nSET BLASTER=A220 I5 D1\r\n" + rest_of_the_boot_file;
+const std::string old_temporary = "REM AN OLD PWTEMP.BAT\r\n";
+
+std::string rewritten(const std::string& setting) {
+    return "ECHO OFF\r\nSET BLASTER=A220 I5 D1\r\nPWTUNE " + setting + "\r\n" +
+           rest_of_the_boot_file;
+}
+
+struct Ended {
+    int exit_status = -1;
+    std::string screen;
+    std::optional<std::string> temporary;  // unset: no PWTEMP.BAT
+    std::vector<std::string> unfinished;   // the unfinished files left beside it
+};
+
+std::vector<std::string> unfinished_files(const fs::path& drive) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(drive)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(".PWTEMP.BAT.unfinished-", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// Drive C: at `place`/c, which holds the boot file; the keys and the dump beside it.
+struct Place {
+    fs::path root;
+    fs::path drive() const { return root / "c"; }
+
+    void prepare(bool with_old_temporary) const {
+        fs::create_directories(drive());
+        write_file(drive() / "AUTOEXEC.BAT", boot_file);
+        if (with_old_temporary) write_file(drive() / "PWTEMP.BAT", old_temporary);
+        // Y answers the question; the final prompt then meets the end of the input, which
+        // ends the run, so its wait is the last read of standard input.
+        write_file(root / "keys", "y");
+    }
+
+    Ended run(const std::map<std::string, std::string>& fault = {}) const {
+        ProcessOptions options;
+        options.arguments = {"C:", "5"};
+        options.working_directory = drive().string();
+        options.settings = fault_injector_settings();
+        options.settings["PW_SCREEN"] = "headless";
+        options.settings["PW_SCREEN_DUMP"] = (root / "screen.txt").string();
+        options.settings.insert(fault.begin(), fault.end());
+        options.before_start = input_from_file(root / "keys");
+        ProcessResult result = run_process(built_program("pwboot"), options);
+        Ended ended;
+        ended.exit_status = result.exit_status;
+        ended.screen = read_file(root / "screen.txt");
+        fs::remove(root / "screen.txt");
+        if (fs::exists(drive() / "PWTEMP.BAT")) ended.temporary = read_file(drive() / "PWTEMP.BAT");
+        ended.unfinished = unfinished_files(drive());
+        return ended;
+    }
+};
+
+std::string success() {
+    return confirmation_screen("PWTUNE 5", "C:\\").dump();
+}
+
+// Runs `each` for 0 to count - 1 on a few threads at once.
+void run_at_once(std::size_t count, const std::function<void(std::size_t)>& each) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    unsigned threads =
+        std::min(most_runs_at_once, std::max(1u, std::thread::hardware_concurrency()));
+    for (unsigned i = 0; i < threads; ++i)
+        workers.emplace_back([&] {
+            for (std::size_t n = next++; n < count; n = next++) each(n);
+        });
+    for (auto& worker : workers) worker.join();
+}
+
+class WholeBootFile : public ::testing::Test {
+  protected:
+    // The calls of an undisturbed run.
+    std::vector<TracedCall> trace_run(bool with_old_temporary) {
+        Place place{directory / "traced"};
+        fs::remove_all(place.root);
+        place.prepare(with_old_temporary);
+        const fs::path trace = directory / "trace.txt";
+        fs::remove(trace);
+        Ended ended = place.run({{"PW_FAULT_TRACE", trace.string()}});
+        EXPECT_EQ(ended.exit_status, 0);
+        EXPECT_EQ(ended.screen, success());
+        EXPECT_EQ(ended.temporary, rewritten("5"));
+        return read_fault_trace(trace);
+    }
+
+    TempDirectory directory;
+};
+
+TEST_F(WholeBootFile, EachCloseSyncsTheFileAndItsDirectoryBeforeTheFinalPromptWaits) {
+    const std::vector<TracedCall> calls = trace_run(false);
+    const std::string renamed = "PWTEMP.BAT from ";
+    auto last_wait = std::find_if(calls.rbegin(), calls.rend(), [](const TracedCall& call) {
+        return call.on.ends_with(" standard input");
+    });
+    ASSERT_NE(last_wait, calls.rend());
+    const std::size_t final_prompt = static_cast<std::size_t>(calls.rend() - last_wait) - 1;
+    int renames = 0;
+    for (std::size_t at = 0; at < calls.size(); ++at) {
+        if (calls[at].kind != "renameat" || calls[at].on.rfind(renamed, 0) != 0) continue;
+        ++renames;
+        const std::string unfinished = calls[at].on.substr(renamed.size());
+        SCOPED_TRACE(unfinished);
+        // The file's bytes are on the medium before it takes the name: its last call that
+        // writes or cuts comes before its sync.
+        std::optional<std::size_t> last_change, synced;
+        for (std::size_t before = 0; before < at; ++before) {
+            if (calls[before].on.find(unfinished) == std::string::npos) continue;
+            if (calls[before].kind == "write" || calls[before].kind == "ftruncate")
+                last_change = before;
+            if (calls[before].kind == "fsync") synced = before;
+        }
+        ASSERT_TRUE(synced);
+        EXPECT_TRUE(!last_change || *last_change < *synced);
+        // The directory entry is on the medium before the final prompt waits for its key.
+        auto directory_synced = std::find_if(
+            calls.begin() + static_cast<long>(at), calls.end(),
+            [](const TracedCall& call) { return call.kind == "fsync" && call.on.ends_with(" ."); });
+        ASSERT_NE(directory_synced, calls.end());
+        EXPECT_LT(static_cast<std::size_t>(directory_synced - calls.begin()), final_prompt);
+    }
+    EXPECT_EQ(renames, 4);  // created empty, then the three passes
+}
+
+TEST_F(WholeBootFile, ARunKilledAtAnyCallLeavesPwtempBatAbsentOldOrWhole) {
+    struct Case {
+        bool with_old_temporary;
+        TracedCall call;
+        Ended killed, next;
+    };
+    std::vector<Case> cases;
+    for (bool with_old_temporary : {false, true}) {
+        std::vector<TracedCall> calls = trace_run(with_old_temporary);
+        // From the first look at PWTEMP.BAT to the end: every call of those runs.
+        auto first = std::find_if(calls.begin(), calls.end(), [](const TracedCall& call) {
+            return call.on.find("PWTEMP.BAT") != std::string::npos;
+        });
+        ASSERT_NE(first, calls.end());
+        for (auto call = first; call != calls.end(); ++call)
+            cases.push_back({with_old_temporary, *call, {}, {}});
+    }
+    run_at_once(cases.size(), [&](std::size_t n) {
+        Case& one = cases[n];
+        Place place{directory / ("run" + std::to_string(n))};
+        place.prepare(one.with_old_temporary);
+        one.killed = place.run({{"PW_FAULT_CALL", one.call.kind},
+                                {"PW_FAULT_AT", std::to_string(one.call.index)},
+                                {"PW_FAULT_SIGNAL", std::to_string(SIGKILL)}});
+        one.next = place.run();  // the same run again, undisturbed, on what the kill left
+        fs::remove_all(place.root);
+    });
+    std::map<std::string, int> outcomes;  // what the kills left, for the record
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.call.kind + " " + std::to_string(one.call.index) + " (" + one.call.on +
+                     (one.with_old_temporary ? "), an old PWTEMP.BAT" : "), no PWTEMP.BAT"));
+        EXPECT_EQ(one.killed.exit_status, killed_status);
+        // What one close put in place, or what was there before.
+        std::set<std::optional<std::string>> whole = {"", boot_file, rewritten("5")};
+        whole.insert(one.with_old_temporary ? std::optional<std::string>(old_temporary)
+                                            : std::nullopt);
+        EXPECT_TRUE(whole.count(one.killed.temporary)) << one.killed.temporary.value_or("(none)");
+        EXPECT_LE(one.killed.unfinished.size(), 1u);
+        EXPECT_EQ(one.next.exit_status, 0);
+        EXPECT_EQ(one.next.screen, success());
+        EXPECT_EQ(one.next.temporary, rewritten("5"));
+        EXPECT_TRUE(one.next.unfinished.empty());
+        ++outcomes[one.killed.temporary ? std::to_string(one.killed.temporary->size()) + " bytes"
+                                        : "none"];
+    }
+    std::string record;
+    for (const auto& [left, count] : outcomes) record += left + " x" + std::to_string(count) + "; ";
+    RecordProperty("left_by_the_kills", record);
+}
+
+// A signal that the program handles, unlike a kill, leaves nothing of the file it was writing:
+// the unfinished file goes with the run.
+TEST_F(WholeBootFile, ARunEndedByASignalInMidWriteLeavesNoUnfinishedFile) {
+    std::vector<TracedCall> writes;
+    for (const TracedCall& call : trace_run(true))
+        if (call.kind == "write" && call.on.find("unfinished") != std::string::npos)
+            writes.push_back(call);
+    ASSERT_FALSE(writes.empty());
+    for (const TracedCall& call : writes) {
+        SCOPED_TRACE(call.kind + " " + std::to_string(call.index) + " (" + call.on + ")");
+        Place place{directory / "signalled"};
+        fs::remove_all(place.root);
+        place.prepare(true);
+        Ended ended = place.run({{"PW_FAULT_CALL", call.kind},
+                                 {"PW_FAULT_AT", std::to_string(call.index)},
+                                 {"PW_FAULT_SIGNAL", std::to_string(SIGTERM)}});
+        EXPECT_EQ(ended.exit_status, 128 + SIGTERM);
+        EXPECT_TRUE(ended.unfinished.empty());
+        std::set<std::optional<std::string>> whole = {"", boot_file, rewritten("5"),
+                                                      old_temporary};
+        EXPECT_TRUE(whole.count(ended.temporary)) << ended.temporary.value_or("(none)");
+    }
+}
+
+TEST_F(WholeBootFile, AFailingSyncIsAFailingWrite) {
+    const std::vector<TracedCall> calls = trace_run(true);
+    // The syncs of the last close: the file's, then its directory's, once it has the name.
+    std::optional<TracedCall> file_sync, directory_sync;
+    for (const TracedCall& call : calls) {
+        if (call.kind != "fsync") continue;
+        if (call.on.find(".PWTEMP.BAT.unfinished-") != std::string::npos) file_sync = call;
+        if (call.on.ends_with(" .")) directory_sync = call;
+    }
+    ASSERT_TRUE(file_sync && directory_sync);
+    struct Row {
+        const TracedCall* call;
+        int error;
+        int code;
+        std::string temporary;  // the last close fails: the copy of the PATH pass stays
+    };
+    const Row rows[] = {
+        {&*file_sync, EIO, device_io_error, boot_file},
+        {&*file_sync, ENOSPC, disk_full_code, boot_file},
+        {&*file_sync, EDQUOT, disk_full_code, boot_file},
+        // Renamed already: the file is whole, but not known to be on the medium.
+        {&*directory_sync, EIO, device_io_error, rewritten("5")},
+        {&*directory_sync, ENOSPC, disk_full_code, rewritten("5")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call->on + ", errno " + std::to_string(row.error));
+        Place place{directory / "failing"};
+        fs::remove_all(place.root);
+        place.prepare(true);
+        Ended ended = place.run({{"PW_FAULT_CALL", "fsync"},
+                                 {"PW_FAULT_AT", std::to_string(row.call->index)},
+                                 {"PW_FAULT_ERRNO", std::to_string(row.error)}});
+        EXPECT_EQ(ended.exit_status, 0);
+        EXPECT_EQ(ended.screen, short_report(row.code).dump());
+        EXPECT_EQ(ended.temporary, row.temporary);
+        EXPECT_TRUE(ended.unfinished.empty());
+    }
+}
+
+// Runs at once that find another's PWTEMP.BAT come under the name while they wrote theirs are
+// refused (the long or short report 75); what any of them shows is whole, never mixed.
+TEST_F(WholeBootFile, FiftyRunsAtOnceInOneDirectoryLeaveOnlyWholeFiles) {
+    constexpr int runs = 50;
+    const fs::path drive = directory / "c", dumps = directory / "dumps";
+    fs::create_directories(drive);
+    fs::create_directories(dumps);
+    write_file(drive / "AUTOEXEC.BAT", boot_file);
+    const std::set<std::string> whole = {"", boot_file, rewritten("5"), rewritten("7")};
+    std::atomic<bool> done{false};
+    std::set<std::string> seen_while_running;
+    std::thread reader([&] {
+        while (!done) {
+            std::error_code missing;
+            if (fs::exists(drive / "PWTEMP.BAT", missing))
+                seen_while_running.insert(read_file(drive / "PWTEMP.BAT"));
+        }
+    });
+    std::vector<ProcessResult> results(runs);
+    std::vector<std::thread> starters;
+    starters.reserve(runs);
+    for (int n = 0; n < runs; ++n)
+        starters.emplace_back([&, n] {
+            ProcessOptions options;
+            options.arguments = {"C:", n % 2 == 0 ? "5" : "7"};
+            options.input = "yy";
+            options.working_directory = drive.string();
+            options.settings = {{"PW_SCREEN", "headless"},
+                                {"PW_SCREEN_DUMP", (dumps / std::to_string(n)).string()}};
+            results[n] = run_process(built_program("pwboot"), options);
+        });
+    for (auto& starter : starters) starter.join();
+    done = true;
+    reader.join();
+
+    int succeeded = 0;
+    for (int n = 0; n < runs; ++n) {
+        SCOPED_TRACE("run " + std::to_string(n));
+        const std::string setting = n % 2 == 0 ? "5" : "7";
+        EXPECT_EQ(results[n].exit_status, 0) << results[n].err;
+        std::string screen = read_file(dumps / std::to_string(n));
+        bool success = screen == confirmation_screen("PWTUNE " + setting, "C:\\").dump();
+        succeeded += success ? 1 : 0;
+        EXPECT_TRUE(success || screen == long_report(path_file_access_error).dump() ||
+                    screen == short_report(path_file_access_error).dump())
+            << screen;
+    }
+    EXPECT_GE(succeeded, 1);
+    for (const std::string& seen : seen_while_running) EXPECT_TRUE(whole.count(seen)) << seen;
+    std::string left = read_file(drive / "PWTEMP.BAT");
+    EXPECT_TRUE(left == rewritten("5") || left == rewritten("7")) << left;
+    EXPECT_TRUE(unfinished_files(drive).empty());
+    RecordProperty("runs_shown_the_final_prompt", succeeded);
+}
+
+// A disk so full that even the new file of PWTEMP.BAT finds no room (every inode taken, as a
+// full directory on FAT): the open succeeds as under DOS, the first write-out finds the disk
+// full, and the old PWTEMP.BAT stays as it was.
+TEST_F(WholeBootFile, NoRoomForTheNewFileIsADiskFullAtTheFirstWriteAndTheOldFileStays) {
+    std::string reason = unavailable_reason(directory.path());
+    if (!reason.empty()) GTEST_SKIP() << "no private tmpfs mounts: " << reason;
+    const fs::path drive = directory / "full", after = directory / "after";
+    fs::create_directories(drive);
+    fs::create_directories(after);
+    PrivateMounts mounts(directory / "refused.txt");
+    PrivateRun run = mounts.run([&](PrivateMounts& m) {
+        if (::mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=1m,nr_inodes=16") != 0)
+            m.refuse("mounting a tmpfs of 16 inodes");
+        write_file(drive / "AUTOEXEC.BAT", boot_file);
+        write_file(drive / "PWTEMP.BAT", old_temporary);
+        for (int n = 0;; ++n) {  // the rest of the inodes
+            std::FILE* filler = std::fopen((drive / std::to_string(n)).c_str(), "w");
+            if (!filler) break;
+            std::fclose(filler);
+        }
+        ProcessOptions options;
+        options.arguments = {"C:", "5"};
+        options.input = "yy";
+        options.working_directory = drive.string();
+        options.settings = {{"PW_SCREEN", "headless"},
+                            {"PW_SCREEN_DUMP", (after / "screen.txt").string()}};
+        ProcessResult result = run_process(built_program("pwboot"), options);
+        write_file(after / "PWTEMP.BAT", read_file(drive / "PWTEMP.BAT"));
+        write_file(after / "unfinished", std::to_string(unfinished_files(drive).size()));
+        return result.exit_status;
+    });
+    ASSERT_FALSE(run.refused) << run.reason;
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(read_file(after / "screen.txt"), short_report(disk_full_code).dump());
+    EXPECT_EQ(read_file(after / "PWTEMP.BAT"), old_temporary);
+    EXPECT_EQ(read_file(after / "unfinished"), "0");
+}
+
+}  // namespace
