@@ -1,8 +1,8 @@
 #include "host/system_calls.h"
 
 #include <stdio.h>
-#include <sys/ioctl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
 #include <termios.h>

@@ -241,8 +241,7 @@ TEST_F(WholeBootFile, ARunEndedByASignalInMidWriteLeavesNoUnfinishedFile) {
                                  {"PW_FAULT_SIGNAL", std::to_string(SIGTERM)}});
         EXPECT_EQ(ended.exit_status, 128 + SIGTERM);
         EXPECT_TRUE(ended.unfinished.empty());
-        std::set<std::optional<std::string>> whole = {"", boot_file, rewritten("5"),
-                                                      old_temporary};
+        std::set<std::optional<std::string>> whole = {"", boot_file, rewritten("5"), old_temporary};
         EXPECT_TRUE(whole.count(ended.temporary)) << ended.temporary.value_or("(none)");
     }
 }
