@@ -96,10 +96,6 @@ void attach_default_display(Host& host) {
                                                     CellPosition{});
 }
 
-void attach_default_machine(Host& host) {
-    host.cpu = std::make_unique<Machine8086>();
-}
-
 std::unique_ptr<Host> start_process(int argc, char** argv) {
     if (argc > 0) {
         std::string_view name = argv[0];
