@@ -55,6 +55,7 @@ build() {
         export TZ=$6 LC_ALL=$7 DEB_BUILD_OPTIONS="nocheck parallel=${8/all/$(nproc)}"
         "${as[@]}" dpkg-buildpackage -us -uc -b
     ) >"$log" 2>&1 || { cat "$log" >&2; echo "the $name build failed" >&2; exit 1; }
+    mv "$(dirname "$tree")"/*.deb "$work/$name/"
 }
 
 builds=(reference)
