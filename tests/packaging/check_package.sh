@@ -125,7 +125,7 @@ grep -qF "${package}_${version}_${arch}.deb" "$source_dir/README.md" ||
 
 # Its life on a system: install, remove, install again, purge.
 cycle=0
-bash "$here/install_cycle.sh" "$deb" || cycle=$?
+bash "$here/install_cycle.sh" "$deb" "$source_dir/debian/tests/smoke" || cycle=$?
 if ((cycle == 77)); then
     skipped=yes
 elif ((cycle)); then

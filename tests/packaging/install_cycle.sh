@@ -7,9 +7,11 @@
 # superuser and overlay mounts; where they cannot be had it fails and says why, unless
 # PW_ALLOW_SKIP is set, when it says why and exits 77 (a skip).
 #
-#   bash tests/packaging/install_cycle.sh PACKAGE.deb
+#   bash tests/packaging/install_cycle.sh PACKAGE.deb [SMOKE_TEST]
+# SMOKE_TEST (debian/tests/smoke) runs once the package is first installed, as autopkgtest
+# runs it.
 set -euo pipefail
-deb=$(realpath "${1:?usage: install_cycle.sh PACKAGE.deb}")
+deb=$(realpath "${1:?usage: install_cycle.sh PACKAGE.deb [SMOKE_TEST]}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -23,6 +25,7 @@ unavailable() {
 mkdir -p "$work/upper" "$work/work" "$work/root"
 package=$(dpkg-deb -f "$deb" Package)
 cp "$deb" "$work/upper/package.deb"
+if [ -n "${2:-}" ]; then cp "$2" "$work/upper/smoke"; fi
 cat >"$work/upper/cycle.sh" <<'CYCLE'
 set -eu
 package=$1
@@ -51,6 +54,11 @@ check "the overlay starts without the package" \
 
 quiet_dpkg -i /package.deb
 check "installed programs run" 'PW_CARD=sim /usr/bin/pwtune 5 | grep -q "Force Set is 5"'
+if [ -f /smoke ]; then
+    mkdir /tmp/smoke
+    check "the smoke test" 'AUTOPKGTEST_TMP=/tmp/smoke sh /smoke >/tmp/smoke.log 2>&1 ||
+        { cat /tmp/smoke.log; false; }'
+fi
 check "the unit is installed disabled" '[ "$(systemctl is-enabled pwtune.service)" = disabled ]'
 systemctl enable pwtune.service 2>/dev/null
 echo 'PWTUNE_ARGS=7' >>/etc/default/pwtune
