@@ -151,8 +151,7 @@ const SystemInstall system_installs[] = {
     {"/usr/local", "usr/local/lib/systemd/system/pwtune.service",
      "ExecStart=/usr/local/bin/pwtune $PWTUNE_ARGS"},
     {"/usr", "lib/systemd/system/pwtune.service", "ExecStart=/usr/bin/pwtune $PWTUNE_ARGS"},
-    {"/opt/pw", "etc/systemd/system/pwtune.service",
-     "ExecStart=/opt/pw/bin/pwtune $PWTUNE_ARGS"},
+    {"/opt/pw", "etc/systemd/system/pwtune.service", "ExecStart=/opt/pw/bin/pwtune $PWTUNE_ARGS"},
 };
 
 void PrintTo(const SystemInstall& install, std::ostream* out) {
@@ -193,11 +192,11 @@ TEST_P(SystemComponent, TheUnitStartsThePrefixsProgramAndVerifies) {
     fs::copy("/lib/systemd/system", system_units,
              fs::copy_options::recursive | fs::copy_options::skip_existing |
                  fs::copy_options::copy_symlinks);
-    const std::string man_path = (root.path() / fs::path(row.prefix).relative_path() / "share/man")
-                                     .string();
-    ShellResult verify = run_shell("MANPATH=" + shell_quote(man_path) +
-                                   " systemd-analyze verify --root=" +
-                                   shell_quote(root.path().string()) + " pwtune.service 2>&1");
+    const std::string man_path =
+        (root.path() / fs::path(row.prefix).relative_path() / "share/man").string();
+    ShellResult verify =
+        run_shell("MANPATH=" + shell_quote(man_path) + " systemd-analyze verify --root=" +
+                  shell_quote(root.path().string()) + " pwtune.service 2>&1");
     EXPECT_EQ(verify.exit_status, 0) << verify.output;
     EXPECT_EQ(verify.output, "");
 }
