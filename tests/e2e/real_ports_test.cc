@@ -19,6 +19,7 @@
 #include "host/cp437.h"
 #include "host/machine/simulated_card.h"
 #include "tests/e2e/private_mounts.h"
+#include "tests/e2e/service_sandbox.h"
 #include "tests/support/port_file_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_directory.h"
@@ -75,7 +76,9 @@ class RealPorts : public ::testing::Test {
         ProcessOptions options;
         options.arguments = tail;
         options.settings = std::move(settings);
-        run.result = run_process(built_program("pwtune"), options);
+        std::string program = built_program("pwtune");
+        if (sandbox) sandbox->wrap(program, options);
+        run.result = run_process(program, options);
         run.port_log = lines_of(log);
         return run;
     }
@@ -119,11 +122,15 @@ class RealPorts : public ::testing::Test {
     }
 
     TempDirectory directory;
+    const ServiceSandbox* sandbox = nullptr;  // pwtune's restrictions, if any
 };
 
 std::string counts_text(const std::vector<int>& counts) {
     std::string text;
-    for (int n : counts) text += (text.empty() ? "" : ",") + std::to_string(n);
+    for (int n : counts) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(n);
+    }
     return text;
 }
 
@@ -282,6 +289,57 @@ TEST(PwtuneServiceDefaults, TheDefaultFileSetsNothing) {
     // /etc/default/pwtune as shipped: comments only, so the card gets its measured setting.
     for (const auto& line : lines_of(source_dir() / "packaging" / "pwtune.default"))
         EXPECT_TRUE(line.empty() || line[0] == '#') << line;
+}
+
+// pwtune.service's restrictions, applied as systemd applies them (tests/e2e/service_sandbox.h),
+// take nothing from what it needs: the unit's command still programs the card through
+// /dev/port with only CAP_SYS_RAWIO, no new privileges, the unit's system call filter and a
+// read-only root, and every access is still logged. The same sandbox stops what the unit
+// forbids, so it is really in force.
+TEST_F(RealPorts, TheUnitsRestrictionsLeaveThePortsToPwtune) {
+    // The test's directory, where the port log goes, stands in for /var/log/pwtune.
+    ServiceSandbox restrictions(source_dir() / "packaging" / "pwtune.service", {directory.path()},
+                                directory / "allowed.txt");
+    if (!restrictions.unavailable().empty()) {
+        if (std::getenv("PW_ALLOW_SKIP")) GTEST_SKIP() << restrictions.unavailable();
+        FAIL() << restrictions.unavailable() << " (PW_ALLOW_SKIP=1 skips this test instead)";
+    }
+    ASSERT_FALSE(restrictions.allowed_calls().empty());
+    EXPECT_EQ(restrictions.allowed_calls().count("ioperm"), 0u);  // @raw-io is @privileged
+    sandbox = &restrictions;
+
+    UnitCommand command = unit_command("12");
+    host::SimulatedCard card;
+    PortsRun run = run_on_host({.card = &card}, command.arguments, command.settings);
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.err;
+    EXPECT_EQ(run.result.out, report("     Force Set is 12       "));
+    ASSERT_FALSE(run.served.empty());
+    EXPECT_EQ(run.served.back(), "OUT 0200 19");
+    EXPECT_EQ(run.port_log, run.served);
+
+    // Beside the writable directory the root is read-only, and a call of @privileged (chroot)
+    // ends the program by SIGSYS, as the unit's filter has it.
+    const fs::path outside =
+        directory.path().parent_path() / ("pw_sandbox_" + std::to_string(::getpid()));
+    struct Forbidden {
+        const char* name;
+        std::vector<std::string> command;
+        int exit_status;
+    } forbidden[] = {
+        {"a file beside the logs", {"/bin/sh", "-c", "echo >" + outside.string()}, 2},
+        {"a privileged call", {"/usr/sbin/chroot", "/", "/bin/true"}, 128 + SIGSYS},
+    };
+    for (const auto& row : forbidden) {
+        SCOPED_TRACE(row.name);
+        std::string program = row.command[0];
+        ProcessOptions options;
+        options.arguments.assign(row.command.begin() + 1, row.command.end());
+        restrictions.wrap(program, options);
+        ProcessResult result = run_process(program, options);
+        EXPECT_EQ(result.exit_status, row.exit_status) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(outside));
+    fs::remove(outside);
 }
 
 }  // namespace
