@@ -2,7 +2,7 @@
 // FUSE file that the simulated card answers, standing in a private mount namespace whose /dev
 // is a tmpfs holding only that file, so that no run can reach the machine's own ports and
 // nothing stays behind. Needs the superuser, mount namespaces and /dev/fuse; where they cannot
-// be had the tests fail and say why, unless PW_ALLOW_SKIP is set.
+// be had the tests fail and say why, unless PW_ALLOW_SKIP is set (tests/support/unavailable.h).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +23,7 @@
 #include "tests/support/port_file_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/unavailable.h"
 
 namespace {
 
@@ -60,10 +61,10 @@ class RealPorts : public ::testing::Test {
         std::string reason = unavailable_reason(directory.path());
         if (reason.empty() && ::access("/dev/fuse", R_OK | W_OK) != 0)
             reason = std::string("/dev/fuse: ") + std::strerror(errno);
-        if (reason.empty()) return;
-        if (std::getenv("PW_ALLOW_SKIP")) GTEST_SKIP() << "no FUSE /dev/port: " << reason;
-        FAIL() << "cannot stand a FUSE file at /dev/port in a private mount namespace: " << reason
-               << " (PW_ALLOW_SKIP=1 skips these tests instead)";
+        if (!reason.empty())
+            reason =
+                "cannot stand a FUSE file at /dev/port in a private mount namespace: " + reason;
+        PW_SKIP_OR_FAIL_UNLESS_AVAILABLE(reason);
     }
 
     // pwtune with the settings and tail, on the card of this process.
@@ -300,10 +301,7 @@ TEST_F(RealPorts, TheUnitsRestrictionsLeaveThePortsToPwtune) {
     // The test's directory, where the port log goes, stands in for /var/log/pwtune.
     ServiceSandbox restrictions(source_dir() / "packaging" / "pwtune.service", {directory.path()},
                                 directory / "allowed.txt");
-    if (!restrictions.unavailable().empty()) {
-        if (std::getenv("PW_ALLOW_SKIP")) GTEST_SKIP() << restrictions.unavailable();
-        FAIL() << restrictions.unavailable() << " (PW_ALLOW_SKIP=1 skips this test instead)";
-    }
+    PW_SKIP_OR_FAIL_UNLESS_AVAILABLE(restrictions.unavailable());
     ASSERT_FALSE(restrictions.allowed_calls().empty());
     EXPECT_EQ(restrictions.allowed_calls().count("ioperm"), 0u);  // @raw-io is @privileged
     sandbox = &restrictions;
