@@ -125,7 +125,34 @@ struct Case {
     const Failure* failure;
     Ended ended;
     std::string outcome;
+    std::map<std::string, std::string> fault;  // the injector's settings of the run
 };
+
+std::string shown_text(const std::optional<std::string>& text) {
+    if (!text) return "(none)";
+    std::string shown = "\"";
+    for (char c : *text) {
+        if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else
+            shown += c;
+    }
+    return shown + "\"";
+}
+
+// A failing row in full: what it ran and what it saw.
+std::string described(const Case& run) {
+    std::string text = "ran: pwboot C: 5 with keys yy,";
+    for (const auto& [name, value] : run.fault) text += " " + name + "=" + value;
+    const Ended& ended = run.ended;
+    text += "\nsaw: exit status " + std::to_string(ended.exit_status) + ", standard error " +
+            shown_text(ended.err) + ", PWTEMP.BAT " + shown_text(ended.temporary) +
+            ", AUTOEXEC.BAT " + shown_text(ended.boot_file) + ", screen dump:\n" +
+            ended.screen.value_or("(none)\n");
+    return text;
+}
 
 class FaultInjection : public ::testing::Test {
   protected:
@@ -133,10 +160,10 @@ class FaultInjection : public ::testing::Test {
         undisturbed = run_pwboot(directory / "undisturbed", {{"PW_FAULT_TRACE", trace.string()}});
         calls = read_trace(trace);
         ASSERT_EQ(undisturbed.exit_status, 0) << undisturbed.err;
+        ASSERT_FALSE(calls.empty()) << "the undisturbed run traced no call";
         ASSERT_TRUE(undisturbed.screen);
         ASSERT_EQ(*undisturbed.screen, confirmation_screen("PWTUNE 5", "C:\\").dump());
         ASSERT_EQ(undisturbed.temporary, "ECHO OFF\r\nREM TWO\r\nPWTUNE 5\r\nREM THREE\r\n");
-        ASSERT_FALSE(calls.empty());
         // The boot file is opened by the calls from its first mention to the first mention of
         // PWTEMP.BAT: a failure there leaves it unopened, which is no failure at all.
         auto mentions = [&](const char* name) {
@@ -216,16 +243,16 @@ class FaultInjection : public ::testing::Test {
         for (const Call& call : calls)
             for (const Failure& failure : failures)
                 if (failure.error != 0 || moves_bytes(call.kind))
-                    cases.push_back({&call, &failure, {}, {}});
+                    cases.push_back({&call, &failure, {}, {}, {}});
         std::atomic<std::size_t> next{0};
         auto worker = [&] {
             for (std::size_t n = next++; n < cases.size(); n = next++) {
                 Case& run = cases[n];
                 // A sticky failure spares the screen dump, the test's only view of the screen.
-                std::map<std::string, std::string> fault = {
-                    {"PW_FAULT_CALL", run.call->kind},
-                    {"PW_FAULT_AT", std::to_string(run.call->index)},
-                    {"PW_FAULT_SPARE", "screen.txt"}};
+                std::map<std::string, std::string>& fault = run.fault;
+                fault = {{"PW_FAULT_CALL", run.call->kind},
+                         {"PW_FAULT_AT", std::to_string(run.call->index)},
+                         {"PW_FAULT_SPARE", "screen.txt"}};
                 if (run.failure->error != 0)
                     fault["PW_FAULT_ERRNO"] = std::to_string(run.failure->error);
                 else
@@ -281,18 +308,20 @@ TEST_F(FaultInjection, EveryCallOfARunFailingEveryWay) {
         kinds.insert(run.call->kind);
         SCOPED_TRACE(run.call->kind + " " + std::to_string(run.call->index) + " (" + run.call->on +
                      "), " + run.failure->name);
-        EXPECT_EQ(run.outcome.rfind("unexpected", 0), std::string::npos) << run.outcome;
+        EXPECT_EQ(run.outcome.rfind("unexpected", 0), std::string::npos) << run.outcome << "\n"
+                                                                         << described(run);
         // A signal that interrupts a call, and a call that moves fewer bytes than asked, change
         // nothing: the call is made again, the rest moved by the next.
         if (run.failure->error == EINTR || run.failure->error == 0) {
-            EXPECT_EQ(run.outcome, "as undisturbed");
+            EXPECT_EQ(run.outcome, "as undisturbed") << described(run);
             EXPECT_EQ(run.ended.screen, undisturbed.screen);
         }
         // A disk that the close of a written PWTEMP.BAT finds full is disk full, as at a write.
         if (run.call->kind == "close" && run.call->on.ends_with(" PWTEMP.BAT") &&
             run.failure->error == ENOSPC) {
             EXPECT_EQ(run.outcome.rfind("short report " + std::to_string(disk_full_code), 0), 0u)
-                << run.outcome;
+                << run.outcome << "\n"
+                << described(run);
         }
     }
     // The kinds a run makes: a change to the file calls shows here first.
