@@ -141,9 +141,13 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body) {
 
 namespace {
 // Memory ran out where no service has a failure of its own for it (at start, or later): the
-// start-up layer's failure, never an abort.
+// start-up layer's failure, never an abort. The report is written piece by piece, for there
+// may be no memory left to put it together in.
 int no_memory_left() {
-    host::write_to_standard_output(startup_layer_report(messages::stack_overflow));
+    const messages::StartupLayerText& text = messages::stack_overflow;
+    for (std::string_view piece :
+         {crlf, messages::startup_layer_prefix, text.number, crlf, text.reason, crlf})
+        host::write_to_standard_output(piece);
     return startup_layer_exit_status;
 }
 }  // namespace

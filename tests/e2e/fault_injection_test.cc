@@ -90,7 +90,8 @@ struct Ended {
 
 // pwboot in a directory of its own: drive C: in `directory`/c with the boot file, the keys and
 // the screen dump beside it.
-Ended run_pwboot(const fs::path& directory, const std::map<std::string, std::string>& fault) {
+Ended run_pwboot(const fs::path& directory, const std::map<std::string, std::string>& fault,
+                 ProcessResult* streams = nullptr) {
     const fs::path drive = directory / "c", keys = directory / "keys",
                    dump = directory / "screen.txt";
     fs::create_directories(drive);
@@ -111,6 +112,7 @@ Ended run_pwboot(const fs::path& directory, const std::map<std::string, std::str
         if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(126);
     };
     ProcessResult result = run_process(built_program("pwboot"), options);
+    if (streams) *streams = result;
     Ended ended;
     ended.exit_status = result.exit_status;
     ended.err = result.err;
@@ -327,6 +329,49 @@ TEST_F(FaultInjection, EveryCallOfARunFailingEveryWay) {
     // The kinds a run makes: a change to the file calls shows here first.
     EXPECT_TRUE(kinds.count("openat") && kinds.count("read") && kinds.count("write") &&
                 kinds.count("close") && kinds.count("ftruncate") && kinds.count("fstat"));
+}
+
+}  // namespace
+
+namespace {
+
+// Memory that runs out at any call of the run, once or for good: the run goes on as if nothing
+// happened where nothing needed memory after that call, and otherwise ends in the start-up
+// layer's failure (R6000 on standard output, exit status 255), never in an abort, and
+// AUTOEXEC.BAT stays as it was. AddressSanitizer brings its own allocator, which the injector
+// cannot stand in front of.
+TEST_F(FaultInjection, MemoryRunningOutAtAnyCallEndsInTheStartupLayersFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer build allocates through its own allocator";
+#endif
+    const std::string report = "\r\nrun-time error R6000\r\n- stack overflow\r\n";
+    std::set<std::string> outcomes;
+    for (const Call& call : calls) {
+        for (bool sticky : {false, true}) {
+            Case run{&call, nullptr, {}, {}, {}};
+            run.fault = {{"PW_FAULT_CALL", call.kind},
+                         {"PW_FAULT_AT", std::to_string(call.index)},
+                         {"PW_FAULT_MEMORY", "1"}};
+            if (sticky) run.fault["PW_FAULT_STICKY"] = "1";
+            SCOPED_TRACE(call.kind + " " + std::to_string(call.index) + " (" + call.on + ")" +
+                         (sticky ? ", for good" : ", once"));
+            const fs::path place = directory / "memory";
+            fs::remove_all(place);
+            ProcessResult result;
+            run.ended = run_pwboot(place, run.fault, &result);
+            const Ended& ended = run.ended;
+            EXPECT_EQ(ended.boot_file, boot_file) << described(run);
+            if (ended.exit_status == 0) {
+                EXPECT_EQ(ended.screen, undisturbed.screen) << described(run);
+                outcomes.insert("as undisturbed");
+            } else {
+                EXPECT_EQ(ended.exit_status, refused_setting_status) << described(run);
+                EXPECT_EQ(result.out, report) << described(run);
+                outcomes.insert("R6000");
+            }
+        }
+    }
+    EXPECT_TRUE(outcomes.count("R6000")) << "memory never ran out where it was needed";
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 //   PW_FAULT_STICKY  1: every later call of the kind fails as well, but for those on a name
 //                    that holds PW_FAULT_SPARE (the test's screen dump, say)
 //   PW_FAULT_TRACE   a file that gets one line a call: kind, index and what it was called on
+//   PW_FAULT_MEMORY  1: the N-th call is made, but memory runs out there: the next malloc
+//                    fails (ENOMEM), and with PW_FAULT_STICKY every later one too
 // A failing close closes the descriptor all the same, as Linux does; any other failing call
 // does nothing. The injector's own calls go straight to the C library.
 #include <dlfcn.h>
@@ -68,6 +70,8 @@ struct Plan {
     int error = 0;
     bool short_transfer = false;
     bool sticky = false;
+    bool memory = false;
+    bool memory_out = false;  // set at the N-th call with PW_FAULT_MEMORY
     const char* spare = nullptr;
     int trace = -1;
     long counts[kind_count] = {};
@@ -82,6 +86,7 @@ struct Plan {
         if (const char* error_text = std::getenv("PW_FAULT_ERRNO")) error = std::atoi(error_text);
         short_transfer = std::getenv("PW_FAULT_SHORT") != nullptr;
         sticky = std::getenv("PW_FAULT_STICKY") != nullptr;
+        memory = std::getenv("PW_FAULT_MEMORY") != nullptr;
         spare = std::getenv("PW_FAULT_SPARE");
         std::snprintf(names[STDIN_FILENO], name_length, "standard input");
         std::snprintf(names[STDOUT_FILENO], name_length, "standard output");
@@ -130,6 +135,10 @@ Fault meet(Kind kind, const char* on) {
         errno = saved;
     }
     if (kind != p.kind || index < p.at || (index > p.at && !p.sticky)) return Fault::none;
+    if (p.memory) {
+        if (index == p.at) p.memory_out = true;
+        return Fault::none;
+    }
     if (index > p.at && p.spare && std::strstr(on, p.spare)) return Fault::none;
     if (p.short_transfer) return Fault::short_transfer;
     errno = p.error;
@@ -154,6 +163,19 @@ mode_t mode_argument(int flags, va_list arguments) {
 }  // namespace
 
 extern "C" {
+
+// The C library's own allocator, which the program's malloc calls reach through this one.
+void* __libc_malloc(std::size_t size);
+
+void* malloc(std::size_t size) {
+    Plan& p = plan();
+    if (p.memory_out) {
+        p.memory_out = p.sticky;
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
+}
 
 int open(const char* path, int flags, ...) {
     va_list arguments;
