@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -72,12 +73,13 @@ class RealPorts : public ::testing::Test {
                         std::map<std::string, std::string> settings) {
         const fs::path log = directory / "ports.log";
         fs::remove(log);
-        settings["PW_PORT_LOG"] = log.string();
+        if (port_log) settings["PW_PORT_LOG"] = log.string();
         PortsRun run;
         ProcessOptions options;
         options.arguments = tail;
         options.settings = std::move(settings);
         std::string program = built_program("pwtune");
+        options.before_start = in_child;
         if (sandbox) sandbox->wrap(program, options);
         run.result = run_process(program, options);
         run.port_log = lines_of(log);
@@ -124,6 +126,8 @@ class RealPorts : public ::testing::Test {
 
     TempDirectory directory;
     const ServiceSandbox* sandbox = nullptr;  // pwtune's restrictions, if any
+    bool port_log = true;                     // PW_PORT_LOG set
+    std::function<void()> in_child;           // run just before pwtune starts
 };
 
 std::string counts_text(const std::vector<int>& counts) {
@@ -338,6 +342,22 @@ TEST_F(RealPorts, TheUnitsRestrictionsLeaveThePortsToPwtune) {
     }
     EXPECT_FALSE(fs::exists(outside));
     fs::remove(outside);
+}
+
+// With its standard input closed and no port log, pwtune opens /dev/port on descriptor 0: it
+// is still the card's ports, every access made through it as with an open standard input.
+TEST_F(RealPorts, DevPortOnDescriptorZeroIsStillThePorts) {
+    port_log = false;
+    host::SimulatedCard open_card, closed_card;
+    PortsRun open = run_on_host({.card = &open_card}, {});
+    in_child = [] { ::close(STDIN_FILENO); };
+    PortsRun closed = run_on_host({.card = &closed_card}, {});
+    ASSERT_EQ(open.result.exit_status, 0) << open.result.err;
+    EXPECT_EQ(closed.result.exit_status, 0) << closed.result.err;
+    EXPECT_EQ(closed.result.out, open.result.out);
+    EXPECT_EQ(closed.served, open.served);
+    ASSERT_FALSE(closed.served.empty());
+    EXPECT_EQ(closed.served.back(), "OUT 0200 0B");  // the measured setting 5: 5 x 2 + 1
 }
 
 }  // namespace
