@@ -37,7 +37,8 @@ TEST(CommandLine, ArgumentsThatAreNotValidUtf8AreTakenByteForByte) {
         // Each argument on its own: a valid one beside an invalid one is still converted.
         {"valid beside overlong", {"\xC3\xA9", "\xE0\x82\xB0"}, "\x82 \xE0\x82\xB0"},
         {"surrogate beside valid", {"\xED\xA0\x80", "\xE2\x96\x91"}, "\xED\xA0\x80 \xB0"},
-        {"in one argument, the whole argument as it is", {"\xC3\xA9\xED\xA0\x80"},
+        {"in one argument, the whole argument as it is",
+         {"\xC3\xA9\xED\xA0\x80"},
          "\xC3\xA9\xED\xA0\x80"},
     };
     for (const auto& row : rows) {
