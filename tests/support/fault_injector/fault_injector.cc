@@ -164,17 +164,27 @@ mode_t mode_argument(int flags, va_list arguments) {
 
 extern "C" {
 
-// The C library's own allocator, which the program's malloc calls reach through this one.
+// The C library's own allocator, for what dlsym itself may allocate while the next malloc
+// (the sanitizers' own, in a sanitizer build) is looked up.
 void* __libc_malloc(std::size_t size);
 
 void* malloc(std::size_t size) {
+    using Malloc = void* (*)(std::size_t);
+    static Malloc real = nullptr;
+    static bool looking_up = false;
     Plan& p = plan();
     if (p.memory_out) {
         p.memory_out = p.sticky;
         errno = ENOMEM;
         return nullptr;
     }
-    return __libc_malloc(size);
+    if (!real) {
+        if (looking_up) return __libc_malloc(size);
+        looking_up = true;
+        real = next<Malloc>("malloc");
+        looking_up = false;
+    }
+    return real(size);
 }
 
 int open(const char* path, int flags, ...) {
