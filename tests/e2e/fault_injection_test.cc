@@ -147,7 +147,8 @@ std::string shown_text(const std::optional<std::string>& text) {
 // A failing row in full: what it ran and what it saw.
 std::string described(const Case& run) {
     std::string text = "ran: pwboot C: 5 with keys yy,";
-    for (const auto& [name, value] : run.fault) text += " " + name + "=" + value;
+    for (const auto& [name, value] : run.fault)
+        text.append(" ").append(name).append("=").append(value);
     const Ended& ended = run.ended;
     text += "\nsaw: exit status " + std::to_string(ended.exit_status) + ", standard error " +
             shown_text(ended.err) + ", PWTEMP.BAT " + shown_text(ended.temporary) +

@@ -14,6 +14,7 @@ namespace {
 std::string tail_of(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "pwtune");
     std::vector<const char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
     return command_tail_from_arguments(static_cast<int>(arguments.size()), argv.data());

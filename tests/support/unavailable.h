@@ -12,7 +12,7 @@
 // In a test body or SetUp: `reason` empty goes on, else the skip or the failure.
 #define PW_SKIP_OR_FAIL_UNLESS_AVAILABLE(reason)                                             \
     do {                                                                                     \
-        const std::string pw_unavailable_reason = (reason);                                  \
+        const std::string& pw_unavailable_reason = (reason);                                 \
         if (!pw_unavailable_reason.empty()) {                                                \
             if (std::getenv("PW_ALLOW_SKIP")) GTEST_SKIP() << pw_unavailable_reason;         \
             FAIL() << pw_unavailable_reason << " (PW_ALLOW_SKIP=1 skips this test instead)"; \

@@ -250,7 +250,8 @@ TEST_F(TerminalOutput, CodeEightIsAGlyphAndTheCursorMovesRight) {
         display.put({3, 1}, 8, 7);
         display.put({3, 2}, 'a', 7);
         EXPECT_EQ(sent(display), row.sent);
-        EXPECT_EQ(display.dump().substr(2 * 81, 4), "\u25D8a");
+        // Row 3 starts after two rows of 80 cells and their line ends: 2 x 81 = 162.
+        EXPECT_EQ(display.dump().substr(162, 4), "\u25D8a");
     }
 }
 

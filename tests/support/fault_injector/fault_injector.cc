@@ -166,7 +166,7 @@ extern "C" {
 
 // The C library's own allocator, for what dlsym itself may allocate while the next malloc
 // (the sanitizers' own, in a sanitizer build) is looked up.
-void* __libc_malloc(std::size_t size);
+void* __libc_malloc(std::size_t size);  // NOLINT(bugprone-reserved-identifier): glibc's name
 
 void* malloc(std::size_t size) {
     using Malloc = void* (*)(std::size_t);
