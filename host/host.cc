@@ -56,8 +56,4 @@ void attach_default_display(Host& host) {
                                                     CellPosition{});
 }
 
-void attach_default_machine(Host& host) {
-    host.cpu = std::make_unique<Machine8086>();
-}
-
 }  // namespace host

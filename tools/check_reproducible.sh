@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Proves that a commit builds reproducibly: clones it into two directories of different names
-# and depths, builds the Debian package in each, one after the other (so at two different
-# times) and under a different umask, time zone and locale, with no SOURCE_DATE_EPOCH from the
-# caller, and compares the two .deb files byte for byte.
+# Proves that a commit builds reproducibly: builds its Debian packages (dpkg-buildpackage,
+# binary only, without the tests) four times, one after the other, each from a source tree of
+# its own and under other conditions, with no SOURCE_DATE_EPOCH from the caller, and compares
+# every .deb (the package and its -dbgsym) with the first build's, byte for byte:
+#
+#   build      source                        user     umask  TZ                locale   jobs
+#   reference  clone, one path               caller   022    UTC               C.UTF-8  all
+#   elsewhere  clone, a deeper other path    caller   077    America/New_York  C        1
+#   other      clone owned by another user   nobody   027    Asia/Kolkata      POSIX    2
+#   archive    `git archive` export, no .git caller   002    Pacific/Auckland  C.UTF-8  3
+#
+# The build as another user needs the superuser; without it that build is skipped, and said.
 #
 #   bash tools/check_reproducible.sh [COMMIT]     (HEAD unless named; uncommitted changes
 #                                                  do not take part)
@@ -11,47 +19,79 @@ cd "$(dirname "$0")/.."
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
 repository=$(pwd)
 work=$(mktemp -d)
+chmod 755 "$work"
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 unset SOURCE_DATE_EPOCH
+other_user=nobody
 
-# build DIRECTORY UMASK TZ LOCALE: clones the commit there and builds its package.
-build() {
-    local source=$1
-    git clone --quiet --no-checkout "$repository" "$source"
-    git -C "$source" -c advice.detachedHead=false checkout --quiet "$commit"
-    (
-        umask "$2"
-        export TZ=$3 LC_ALL=$4
-        cmake -S "$source" -B "$source/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DBUILD_TESTING=OFF >"$source.log" 2>&1
-        cmake --build "$source/build" -j"${JOBS:-8}" >>"$source.log" 2>&1
-        cd "$source/build" && cpack >>"$source.log" 2>&1
-    ) || { cat "$source.log" >&2; exit 1; }
-    ls "$source"/build/*.deb
+# source NAME PATH clone|archive: the commit's tree at $work/NAME/PATH.
+source_tree() {
+    local tree=$work/$1/$2
+    mkdir -p "$(dirname "$tree")"
+    if [ "$3" = archive ]; then
+        mkdir "$tree"
+        git -C "$repository" archive "$commit" | tar -xf - -C "$tree"
+    else
+        git clone --quiet --no-checkout "$repository" "$tree"
+        git -C "$tree" -c advice.detachedHead=false checkout --quiet "$commit"
+    fi
+    echo "$tree"
 }
 
-first=$(build "$work/one/portwise" 022 UTC C.UTF-8)
-sleep 2
-second=$(build "$work/two/deeper/other-checkout" 002 America/New_York C)
+# build NAME PATH clone|archive USER UMASK TZ LOCALE JOBS: builds the packages there; the
+# .deb files land in $work/NAME.
+build() {
+    local name=$1 tree user=$4 log=$work/$1.log
+    tree=$(source_tree "$1" "$2" "$3")
+    local as=()
+    if [ "$user" != caller ]; then
+        chown -R "$user:" "$work/$name"
+        as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups
+            env HOME="$work/$name")
+    fi
+    (
+        cd "$tree"
+        umask "$5"
+        export TZ=$6 LC_ALL=$7 DEB_BUILD_OPTIONS="nocheck parallel=${8/all/$(nproc)}"
+        "${as[@]}" dpkg-buildpackage -us -uc -b
+    ) >"$log" 2>&1 || { cat "$log" >&2; echo "the $name build failed" >&2; exit 1; }
+    mv "$(dirname "$tree")"/*.deb "$work/$name/"
+}
 
-sha256sum "$first" "$second" | sed "s|$work/||"
-if cmp -s "$first" "$second"; then
-    echo "reproducible: the two packages of ${commit:0:12} are byte-identical"
-    exit 0
+builds=(reference)
+build reference one/portwise clone caller 022 UTC C.UTF-8 all
+build elsewhere two/deeper/other-checkout clone caller 077 America/New_York C 1
+builds+=(elsewhere)
+if [ "$(id -u)" = 0 ]; then
+    build other three/theirs clone "$other_user" 027 Asia/Kolkata POSIX 2
+    builds+=(other)
+else
+    echo "the build as another user skipped: it needs the superuser"
 fi
-# Where they differ: the archive members, then the files inside.
-echo "NOT reproducible: the two packages of ${commit:0:12} differ"
-for side in one two; do mkdir -p "$work/ar-$side"; done
-(cd "$work/ar-one" && ar x "$first") && (cd "$work/ar-two" && ar x "$second")
-for member in "$work"/ar-one/*; do
-    name=$(basename "$member")
-    cmp -s "$member" "$work/ar-two/$name" || echo "  member $name differs"
+build archive four/portwise-tri-selftuner archive caller 002 Pacific/Auckland C.UTF-8 3
+builds+=(archive)
+
+(cd "$work/reference" && sha256sum ./*.deb)
+different=0
+for name in "${builds[@]:1}"; do
+    for deb in "$work"/reference/*.deb; do
+        other=$work/$name/$(basename "$deb")
+        if [ ! -f "$other" ]; then
+            echo "the $name build made no $(basename "$deb")"
+            different=1
+        elif ! cmp -s "$deb" "$other"; then
+            echo "$(basename "$deb") of the $name build differs from the reference:"
+            for side in reference "$name"; do
+                mkdir -p "$work/files-$side"
+                dpkg-deb -R "$work/$side/$(basename "$deb")" "$work/files-$side/$(basename "$deb")"
+            done
+            diff -r "$work/files-reference" "$work/files-$name" | head -n 40 | sed 's/^/  /' || true
+            different=1
+        fi
+    done
 done
-for side in one two; do
-    mkdir -p "$work/files-$side"
-    dpkg-deb -R "$([ $side = one ] && echo "$first" || echo "$second")" "$work/files-$side"
-    tar -tvf "$work"/ar-$side/data.tar.* >"$work/list-$side"
-done
-diff "$work/list-one" "$work/list-two" | sed 's/^/  /' || true
-diff -rq "$work/files-one" "$work/files-two" | sed "s|$work/||; s/^/  /" || true
-exit 1
+if ((different)); then
+    echo "NOT reproducible: the packages of ${commit:0:12} differ"
+    exit 1
+fi
+echo "reproducible: the packages of ${commit:0:12} are byte-identical in the builds: ${builds[*]}"

@@ -3,8 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libx86emu-dev
           tmux hyperfine clang libclang-rt-dev clang-format clang-tidy dpkg-dev file groff-base
-          man-db gzip git python3 lintian systemd libfuse3-dev fuse3 pkg-config
-          dosfstools mtools strace)
+          man-db gzip git python3 lintian systemd libfuse3-dev fuse3 pkg-config debhelper
+          libseccomp-dev autopkgtest dosfstools mtools strace)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -15,3 +15,5 @@ if ((${#missing[@]})); then
     apt-get update -qq
     apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+# Everything debian/control asks for the package's build and tests is here too.
+dpkg-checkbuilddeps "$(dirname "$0")/../debian/control"

@@ -90,7 +90,8 @@ struct Ended {
 
 // pwboot in a directory of its own: drive C: in `directory`/c with the boot file, the keys and
 // the screen dump beside it.
-Ended run_pwboot(const fs::path& directory, const std::map<std::string, std::string>& fault) {
+Ended run_pwboot(const fs::path& directory, const std::map<std::string, std::string>& fault,
+                 ProcessResult* streams = nullptr) {
     const fs::path drive = directory / "c", keys = directory / "keys",
                    dump = directory / "screen.txt";
     fs::create_directories(drive);
@@ -111,6 +112,7 @@ Ended run_pwboot(const fs::path& directory, const std::map<std::string, std::str
         if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) ::_exit(126);
     };
     ProcessResult result = run_process(built_program("pwboot"), options);
+    if (streams) *streams = result;
     Ended ended;
     ended.exit_status = result.exit_status;
     ended.err = result.err;
@@ -125,7 +127,35 @@ struct Case {
     const Failure* failure;
     Ended ended;
     std::string outcome;
+    std::map<std::string, std::string> fault;  // the injector's settings of the run
 };
+
+std::string shown_text(const std::optional<std::string>& text) {
+    if (!text) return "(none)";
+    std::string shown = "\"";
+    for (char c : *text) {
+        if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else
+            shown += c;
+    }
+    return shown + "\"";
+}
+
+// A failing row in full: what it ran and what it saw.
+std::string described(const Case& run) {
+    std::string text = "ran: pwboot C: 5 with keys yy,";
+    for (const auto& [name, value] : run.fault)
+        text.append(" ").append(name).append("=").append(value);
+    const Ended& ended = run.ended;
+    text += "\nsaw: exit status " + std::to_string(ended.exit_status) + ", standard error " +
+            shown_text(ended.err) + ", PWTEMP.BAT " + shown_text(ended.temporary) +
+            ", AUTOEXEC.BAT " + shown_text(ended.boot_file) + ", screen dump:\n" +
+            ended.screen.value_or("(none)\n");
+    return text;
+}
 
 class FaultInjection : public ::testing::Test {
   protected:
@@ -133,10 +163,10 @@ class FaultInjection : public ::testing::Test {
         undisturbed = run_pwboot(directory / "undisturbed", {{"PW_FAULT_TRACE", trace.string()}});
         calls = read_trace(trace);
         ASSERT_EQ(undisturbed.exit_status, 0) << undisturbed.err;
+        ASSERT_FALSE(calls.empty()) << "the undisturbed run traced no call";
         ASSERT_TRUE(undisturbed.screen);
         ASSERT_EQ(*undisturbed.screen, confirmation_screen("PWTUNE 5", "C:\\").dump());
         ASSERT_EQ(undisturbed.temporary, "ECHO OFF\r\nREM TWO\r\nPWTUNE 5\r\nREM THREE\r\n");
-        ASSERT_FALSE(calls.empty());
         // The boot file is opened by the calls from its first mention to the first mention of
         // PWTEMP.BAT: a failure there leaves it unopened, which is no failure at all.
         auto mentions = [&](const char* name) {
@@ -224,16 +254,16 @@ class FaultInjection : public ::testing::Test {
         for (const Call& call : calls)
             for (const Failure& failure : failures)
                 if (failure.error != 0 || moves_bytes(call.kind))
-                    cases.push_back({&call, &failure, {}, {}});
+                    cases.push_back({&call, &failure, {}, {}, {}});
         std::atomic<std::size_t> next{0};
         auto worker = [&] {
             for (std::size_t n = next++; n < cases.size(); n = next++) {
                 Case& run = cases[n];
                 // A sticky failure spares the screen dump, the test's only view of the screen.
-                std::map<std::string, std::string> fault = {
-                    {"PW_FAULT_CALL", run.call->kind},
-                    {"PW_FAULT_AT", std::to_string(run.call->index)},
-                    {"PW_FAULT_SPARE", "screen.txt"}};
+                std::map<std::string, std::string>& fault = run.fault;
+                fault = {{"PW_FAULT_CALL", run.call->kind},
+                         {"PW_FAULT_AT", std::to_string(run.call->index)},
+                         {"PW_FAULT_SPARE", "screen.txt"}};
                 if (run.failure->error != 0)
                     fault["PW_FAULT_ERRNO"] = std::to_string(run.failure->error);
                 else
@@ -289,11 +319,12 @@ TEST_F(FaultInjection, EveryCallOfARunFailingEveryWay) {
         kinds.insert(run.call->kind);
         SCOPED_TRACE(run.call->kind + " " + std::to_string(run.call->index) + " (" + run.call->on +
                      "), " + run.failure->name);
-        EXPECT_EQ(run.outcome.rfind("unexpected", 0), std::string::npos) << run.outcome;
+        EXPECT_EQ(run.outcome.rfind("unexpected", 0), std::string::npos) << run.outcome << "\n"
+                                                                         << described(run);
         // A signal that interrupts a call, and a call that moves fewer bytes than asked, change
         // nothing: the call is made again, the rest moved by the next.
         if (run.failure->error == EINTR || run.failure->error == 0) {
-            EXPECT_EQ(run.outcome, "as undisturbed");
+            EXPECT_EQ(run.outcome, "as undisturbed") << described(run);
             EXPECT_EQ(run.ended.screen, undisturbed.screen);
         }
         // A disk that the close of a written PWTEMP.BAT finds full is disk full, as at a write.
@@ -307,12 +338,56 @@ TEST_F(FaultInjection, EveryCallOfARunFailingEveryWay) {
             run.call->on.find(" .PWTEMP.BAT.unfinished-") != std::string::npos &&
             written(run.call->on) && run.failure->error == ENOSPC) {
             EXPECT_EQ(run.outcome.rfind("short report " + std::to_string(disk_full_code), 0), 0u)
-                << run.outcome;
+                << run.outcome << "\n"
+                << described(run);
         }
     }
     // The kinds a run makes: a change to the file calls shows here first.
     EXPECT_TRUE(kinds.count("openat") && kinds.count("read") && kinds.count("write") &&
                 kinds.count("close") && kinds.count("ftruncate") && kinds.count("fstat"));
+}
+
+}  // namespace
+
+namespace {
+
+// Memory that runs out at any call of the run, once or for good: the run goes on as if nothing
+// happened where nothing needed memory after that call, and otherwise ends in the start-up
+// layer's failure (R6000 on standard output, exit status 255), never in an abort, and
+// AUTOEXEC.BAT stays as it was. AddressSanitizer brings its own allocator, which the injector
+// cannot stand in front of.
+TEST_F(FaultInjection, MemoryRunningOutAtAnyCallEndsInTheStartupLayersFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer build allocates through its own allocator";
+#endif
+    const std::string report = "\r\nrun-time error R6000\r\n- stack overflow\r\n";
+    std::set<std::string> outcomes;
+    for (const Call& call : calls) {
+        for (bool sticky : {false, true}) {
+            Case run{&call, nullptr, {}, {}, {}};
+            run.fault = {{"PW_FAULT_CALL", call.kind},
+                         {"PW_FAULT_AT", std::to_string(call.index)},
+                         {"PW_FAULT_MEMORY", "1"}};
+            if (sticky) run.fault["PW_FAULT_STICKY"] = "1";
+            SCOPED_TRACE(call.kind + " " + std::to_string(call.index) + " (" + call.on + ")" +
+                         (sticky ? ", for good" : ", once"));
+            const fs::path place = directory / "memory";
+            fs::remove_all(place);
+            ProcessResult result;
+            run.ended = run_pwboot(place, run.fault, &result);
+            const Ended& ended = run.ended;
+            EXPECT_EQ(ended.boot_file, boot_file) << described(run);
+            if (ended.exit_status == 0) {
+                EXPECT_EQ(ended.screen, undisturbed.screen) << described(run);
+                outcomes.insert("as undisturbed");
+            } else {
+                EXPECT_EQ(ended.exit_status, refused_setting_status) << described(run);
+                EXPECT_EQ(result.out, report) << described(run);
+                outcomes.insert("R6000");
+            }
+        }
+    }
+    EXPECT_TRUE(outcomes.count("R6000")) << "memory never ran out where it was needed";
 }
 
 }  // namespace

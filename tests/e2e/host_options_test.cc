@@ -29,7 +29,7 @@ std::string changelog_version() {
 #ifdef PW_SOURCE_DIR
     if (!dir) dir = PW_SOURCE_DIR;
 #endif
-    std::ifstream changelog(fs::path(dir ? dir : ".") / "packaging" / "changelog");
+    std::ifstream changelog(fs::path(dir ? dir : ".") / "debian" / "changelog");
     std::string head;
     std::getline(changelog, head);
     std::smatch version;

@@ -138,6 +138,78 @@ TEST_F(InstallTree, ManPagesLandInManOneAsTheirSources) {
     }
 }
 
+// The system component on top of the programs, with DESTDIR as a packager installs it: the unit
+// where systemd looks for the prefix's units (the administrator's directory for a prefix that
+// systemd does not search), starting the pwtune of that prefix, and the settings file it
+// reads; systemd-analyze verifies the unit on that root.
+struct SystemInstall {
+    const char* prefix;
+    const char* unit;        // where the unit lands, beneath DESTDIR
+    const char* exec_start;  // the unit's command
+};
+
+const SystemInstall system_installs[] = {
+    {"/usr/local", "usr/local/lib/systemd/system/pwtune.service",
+     "ExecStart=/usr/local/bin/pwtune $PWTUNE_ARGS"},
+    {"/usr", "lib/systemd/system/pwtune.service", "ExecStart=/usr/bin/pwtune $PWTUNE_ARGS"},
+    {"/opt/pw", "etc/systemd/system/pwtune.service", "ExecStart=/opt/pw/bin/pwtune $PWTUNE_ARGS"},
+};
+
+void PrintTo(const SystemInstall& install, std::ostream* out) {
+    *out << install.prefix;
+}
+
+class SystemComponent : public ::testing::TestWithParam<SystemInstall> {};
+
+TEST_P(SystemComponent, TheUnitStartsThePrefixsProgramAndVerifies) {
+    const SystemInstall& row = GetParam();
+    if (!std::getenv("PW_BIN_DIR")) GTEST_SKIP() << "PW_BIN_DIR is not set";
+    std::string cmake = cmake_command();
+    if (cmake.empty()) GTEST_SKIP() << "cmake not found";
+    pw::testing::TempDirectory root;
+    const std::string install = "DESTDIR=" + shell_quote(root.path().string()) + " " +
+                                shell_quote(cmake) + " --install " +
+                                shell_quote(build_dir().string()) + " --prefix " + row.prefix;
+    ShellResult programs = run_shell(install + " 2>&1");
+    ASSERT_EQ(programs.exit_status, 0) << programs.output;
+    ShellResult system = run_shell(install + " --component system 2>&1");
+    ASSERT_EQ(system.exit_status, 0) << system.output;
+
+    const fs::path unit = root / row.unit;
+    ASSERT_TRUE(fs::is_regular_file(unit)) << system.output;
+    std::istringstream lines(read_file(unit));
+    std::vector<std::string> exec_starts;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("ExecStart=", 0) == 0) exec_starts.push_back(line);
+    EXPECT_EQ(exec_starts, std::vector<std::string>{row.exec_start});
+    EXPECT_TRUE(fs::is_regular_file(root / "etc/default/pwtune"));
+    for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+        EXPECT_EQ(entry.path().string().find(".wants"), std::string::npos) << "enabled";
+
+    if (!tool_found("systemd-analyze")) GTEST_SKIP() << "systemd-analyze not found";
+    // systemd finds the units the unit names (local-fs.target) beside it, on the same root.
+    const fs::path system_units = root / "lib/systemd/system";
+    fs::create_directories(system_units);
+    fs::copy("/lib/systemd/system", system_units,
+             fs::copy_options::recursive | fs::copy_options::skip_existing |
+                 fs::copy_options::copy_symlinks);
+    const std::string man_path =
+        (root.path() / fs::path(row.prefix).relative_path() / "share/man").string();
+    ShellResult verify =
+        run_shell("MANPATH=" + shell_quote(man_path) + " systemd-analyze verify --root=" +
+                  shell_quote(root.path().string()) + " pwtune.service 2>&1");
+    EXPECT_EQ(verify.exit_status, 0) << verify.output;
+    EXPECT_EQ(verify.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefixes, SystemComponent, ::testing::ValuesIn(system_installs),
+                         [](const auto& info) {
+                             std::string name = info.param.prefix;
+                             for (char& c : name)
+                                 if (c == '/') c = '_';
+                             return "prefix" + name;
+                         });
+
 // The pages as they stand in doc/: roff that the formatters take without a complaint.
 struct PageChecker {
     std::string tool;

@@ -12,6 +12,7 @@
 #include "tests/support/pwboot_run.h"
 #include "tests/support/pwboot_screens.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/unavailable.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ PortRuns run_without_port_device(const TempDirectory& directory) {
 TEST(PortDevice, PwbootNeverOpensItAndPwtuneIsRefusedAtItsFirstAccess) {
     TempDirectory directory;
     std::string reason = unavailable_reason(directory.path());
-    if (!reason.empty()) GTEST_SKIP() << "no private mounts: " << reason;
+    PW_SKIP_OR_FAIL_UNLESS_AVAILABLE(reason.empty() ? "" : "no private mounts: " + reason);
     write_file(directory / "AUTOEXEC.BAT", "ECHO OFF\r\n");
 
     PortRuns runs = run_without_port_device(directory);

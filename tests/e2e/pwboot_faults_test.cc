@@ -11,6 +11,7 @@
 #include "tests/support/pwboot_run.h"
 #include "tests/support/pwboot_screens.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/unavailable.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ class PwbootFaults : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string reason = unavailable_reason(directory.path());
-        if (!reason.empty()) GTEST_SKIP() << "no private tmpfs mounts: " << reason;
+        PW_SKIP_OR_FAIL_UNLESS_AVAILABLE(reason.empty() ? ""
+                                                        : "no private tmpfs mounts: " + reason);
         for (const char* name : {"a", "c", "after"}) fs::create_directories(directory / name);
     }
 

@@ -5,7 +5,7 @@
 // refuses as it refuses anything at /dev/port but the port device: the runs that are to pass
 // preload tests/support/port_node, which makes its fstat report the port device. Needs the
 // superuser, mount namespaces and /dev/fuse; where they cannot be had the tests fail and say
-// why, unless PW_ALLOW_SKIP is set.
+// why, unless PW_ALLOW_SKIP is set (tests/support/unavailable.h).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,9 +23,11 @@
 #include "host/cp437.h"
 #include "host/machine/simulated_card.h"
 #include "tests/e2e/private_mounts.h"
+#include "tests/e2e/service_sandbox.h"
 #include "tests/support/port_file_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/unavailable.h"
 
 namespace {
 
@@ -76,10 +79,10 @@ class RealPorts : public ::testing::Test {
         std::string reason = unavailable_reason(directory.path());
         if (reason.empty() && ::access("/dev/fuse", R_OK | W_OK) != 0)
             reason = std::string("/dev/fuse: ") + std::strerror(errno);
-        if (reason.empty()) return;
-        if (std::getenv("PW_ALLOW_SKIP")) GTEST_SKIP() << "no FUSE /dev/port: " << reason;
-        FAIL() << "cannot stand a FUSE file at /dev/port in a private mount namespace: " << reason
-               << " (PW_ALLOW_SKIP=1 skips these tests instead)";
+        if (!reason.empty())
+            reason =
+                "cannot stand a FUSE file at /dev/port in a private mount namespace: " + reason;
+        PW_SKIP_OR_FAIL_UNLESS_AVAILABLE(reason);
     }
 
     // pwtune with the settings and tail, on the card of this process.
@@ -87,12 +90,15 @@ class RealPorts : public ::testing::Test {
                         std::map<std::string, std::string> settings) {
         const fs::path log = directory / "ports.log";
         fs::remove(log);
-        settings["PW_PORT_LOG"] = log.string();
+        if (port_log) settings["PW_PORT_LOG"] = log.string();
         PortsRun run;
         ProcessOptions options;
         options.arguments = tail;
         options.settings = std::move(settings);
-        run.result = run_process(built_program("pwtune"), options);
+        std::string program = built_program("pwtune");
+        options.before_start = in_child;
+        if (sandbox) sandbox->wrap(program, options);
+        run.result = run_process(program, options);
         run.port_log = lines_of(log);
         return run;
     }
@@ -137,6 +143,9 @@ class RealPorts : public ::testing::Test {
     }
 
     TempDirectory directory;
+    const ServiceSandbox* sandbox = nullptr;  // pwtune's restrictions, if any
+    bool port_log = true;                     // PW_PORT_LOG set
+    std::function<void()> in_child;           // run just before pwtune starts
 };
 
 std::string counts_text(const std::vector<int>& counts) {
@@ -325,6 +334,70 @@ TEST(PwtuneServiceDefaults, TheDefaultFileSetsNothing) {
     // /etc/default/pwtune as shipped: comments only, so the card gets its measured setting.
     for (const auto& line : lines_of(source_dir() / "packaging" / "pwtune.default"))
         EXPECT_TRUE(line.empty() || line[0] == '#') << line;
+}
+
+// pwtune.service's restrictions, applied as systemd applies them (tests/e2e/service_sandbox.h),
+// take nothing from what it needs: the unit's command still programs the card through
+// /dev/port with only CAP_SYS_RAWIO, no new privileges, the unit's system call filter and a
+// read-only root, and every access is still logged. The same sandbox stops what the unit
+// forbids, so it is really in force.
+TEST_F(RealPorts, TheUnitsRestrictionsLeaveThePortsToPwtune) {
+    // The test's directory, where the port log goes, stands in for /var/log/pwtune.
+    ServiceSandbox restrictions(source_dir() / "packaging" / "pwtune.service", {directory.path()},
+                                directory / "allowed.txt");
+    PW_SKIP_OR_FAIL_UNLESS_AVAILABLE(restrictions.unavailable());
+    ASSERT_FALSE(restrictions.allowed_calls().empty());
+    EXPECT_EQ(restrictions.allowed_calls().count("ioperm"), 0u);  // @raw-io is @privileged
+    sandbox = &restrictions;
+
+    UnitCommand command = unit_command("12");
+    host::SimulatedCard card;
+    PortsRun run = run_on_host({.card = &card}, command.arguments, command.settings);
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.err;
+    EXPECT_EQ(run.result.out, report("     Force Set is 12       "));
+    ASSERT_FALSE(run.served.empty());
+    EXPECT_EQ(run.served.back(), "OUT 0200 19");
+    EXPECT_EQ(run.port_log, run.served);
+
+    // Beside the writable directory the root is read-only, and a call of @privileged (chroot)
+    // ends the program by SIGSYS, as the unit's filter has it.
+    const fs::path outside =
+        directory.path().parent_path() / ("pw_sandbox_" + std::to_string(::getpid()));
+    struct Forbidden {
+        const char* name;
+        std::vector<std::string> command;
+        int exit_status;
+    } forbidden[] = {
+        {"a file beside the logs", {"/bin/sh", "-c", "echo >" + outside.string()}, 2},
+        {"a privileged call", {"/usr/sbin/chroot", "/", "/bin/true"}, 128 + SIGSYS},
+    };
+    for (const auto& row : forbidden) {
+        SCOPED_TRACE(row.name);
+        std::string program = row.command[0];
+        ProcessOptions options;
+        options.arguments.assign(row.command.begin() + 1, row.command.end());
+        restrictions.wrap(program, options);
+        ProcessResult result = run_process(program, options);
+        EXPECT_EQ(result.exit_status, row.exit_status) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(outside));
+    fs::remove(outside);
+}
+
+// With its standard input closed and no port log, pwtune opens /dev/port on descriptor 0: it
+// is still the card's ports, every access made through it as with an open standard input.
+TEST_F(RealPorts, DevPortOnDescriptorZeroIsStillThePorts) {
+    port_log = false;
+    host::SimulatedCard open_card, closed_card;
+    PortsRun open = run_on_host({.card = &open_card}, {});
+    in_child = [] { ::close(STDIN_FILENO); };
+    PortsRun closed = run_on_host({.card = &closed_card}, {});
+    ASSERT_EQ(open.result.exit_status, 0) << open.result.err;
+    EXPECT_EQ(closed.result.exit_status, 0) << closed.result.err;
+    EXPECT_EQ(closed.result.out, open.result.out);
+    EXPECT_EQ(closed.served, open.served);
+    ASSERT_FALSE(closed.served.empty());
+    EXPECT_EQ(closed.served.back(), "OUT 0200 0B");  // the measured setting 5: 5 x 2 + 1
 }
 
 }  // namespace

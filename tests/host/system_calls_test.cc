@@ -119,6 +119,29 @@ TEST_F(Interrupts, PollWithATimeoutEndsAtItsTimeNotAtASignal) {
     EXPECT_EQ(ready, 0);
 }
 
+// A signal in the middle of a timed poll takes nothing from its time and adds nothing to it:
+// the poll goes on for what was left, so it ends at its own time. One signal at 400 ms into a
+// 600 ms poll: the poll ends at 600 ms; taken as the end it would end at 400, made again with
+// the whole timeout at 1000. The bounds leave a busy machine 400 ms of lateness.
+TEST_F(Interrupts, PollKeepsItsWholeRemainingTimeAcrossASignal) {
+    using namespace std::chrono;
+    Pipe pipe;
+    pollfd request{pipe.in(), POLLIN, 0};
+    pthread_t waiter = ::pthread_self();
+    const auto start = steady_clock::now();
+    std::thread other([&] {
+        std::this_thread::sleep_until(start + milliseconds(400));
+        ::pthread_kill(waiter, SIGUSR1);
+    });
+    int ready = sys::poll(&request, 1, 600);
+    const auto waited = duration_cast<milliseconds>(steady_clock::now() - start);
+    other.join();
+    ASSERT_EQ(g_interrupts, 1) << "the signal came after the poll's end";
+    EXPECT_EQ(ready, 0);
+    EXPECT_GE(waited.count(), 600);
+    EXPECT_LT(waited.count(), 1000);
+}
+
 TEST_F(Interrupts, OpenOfAFifoWaitsForItsWriter) {
     pw::testing::TempDirectory directory;
     const std::string fifo = (directory / "fifo").string();

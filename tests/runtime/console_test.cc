@@ -344,6 +344,25 @@ TEST_F(RedirectedOutput, ClearScreenAndLocateActOnTheScreen) {
     EXPECT_RAISES(error::illegal_function_call, locate(0, 1));
 }
 
+// Right after the fit rule broke the line, the text it moved stands at column 1: "12345678"
+// ends at column 8, so the next text has 80 - 9 + 1 = 72 columns left.
+TEST(RedirectedOutputFit, AfterTheFitRuleBrokeTheLineTheNextFitCountsFromColumnOne) {
+    struct Row {
+        int length;
+        bool broken;
+    } rows[] = {{72, false}, {73, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.length);
+        ConsoleHost fresh(ConsoleHostOptions{.stdout_redirected = true});
+        start_console();
+        print_text(repeat('a', 78), false);
+        print_text("12345678", false);  // 3 columns left: broken before it
+        print_text(repeat('b', row.length), false);
+        EXPECT_EQ(fresh.output(), repeat('a', 78) + "\r\n12345678" + (row.broken ? "\r\n" : "") +
+                                      repeat('b', row.length));
+    }
+}
+
 TEST_F(RedirectedOutput, BeepWritesTheBellCharacter) {
     beep();
     print_text("\a", false);

@@ -240,5 +240,37 @@ TEST_F(WriteFile, ProgramEndClosesEveryChannel) {
     EXPECT_EQ(disk->open_handles(), 0);
 }
 
+// A truncation that fails at the close is reported once, at that close: the channel is free
+// with an empty buffer, so a second close reports nothing and the next file opened on the
+// channel gets only its own bytes.
+TEST_F(WriteFile, TruncationFailingAtTheCloseIsReportedOnceAndLeavesAnEmptyBuffer) {
+    open_file("O", 1, "out.txt");
+    write_line(1, "abc");
+    disk->fail_call(FileCall::truncate, FileFailure::dos(DosError::access_denied));
+    EXPECT_RAISES(error::path_file_access_error, close_all());
+    EXPECT_RAISES(0, close_all());
+    open_file("O", 1, "next.txt");
+    write_line(1, "x");
+    close_all();
+    EXPECT_EQ(*disk->contents("C:\\NEXT.TXT"), "x\r\n");
+    EXPECT_EQ(disk->open_handles(), 0);
+}
+
+// The same truncation failing at the write-out that a full buffer makes inside write_line: the
+// channel stays open with its buffer empty, so the bytes that could not be written are not
+// written later, and its close reports nothing again (512 bytes wait, the 513th finds the
+// buffer full).
+TEST_F(WriteFile, TruncationFailingInWriteLineLeavesTheChannelWithAnEmptyBuffer) {
+    open_file("O", 1, "out.txt");
+    disk->fail_call(FileCall::truncate, FileFailure::dos(DosError::access_denied));
+    EXPECT_RAISES(error::path_file_access_error, write_line(1, std::string(600, 'a')));
+    ASSERT_TRUE(is_channel_open(1));
+    EXPECT_EQ(disk->calls(FileCall::write), 0);
+    write_line(1, "x");
+    EXPECT_RAISES(0, close_all());
+    EXPECT_EQ(out(), "x\r\n");
+    EXPECT_EQ(disk->calls(FileCall::truncate), 1);
+}
+
 }  // namespace
 }  // namespace pw

@@ -285,5 +285,40 @@ TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
     }
 }
 
+// Every frame character, single and double, on a terminal without UTF-8: the VT100
+// line-drawing letter of its look-alike (corners l k m j, lines q x, crossing n, tees t u v w),
+// the double lines drawn as the single ones; 206, the double crossing, is n.
+TEST_F(TerminalOutput, WithoutUtf8EveryFrameCharacterIsItsLineDrawingLetter) {
+    const std::uint8_t single[] = {218, 191, 192, 217, 196, 179, 197, 195, 180, 193, 194};
+    const std::uint8_t twofold[] = {201, 187, 200, 188, 205, 186, 206, 204, 185, 202, 203};
+    auto display = make(false);
+    int column = 1;
+    for (const auto* set : {single, twofold})
+        for (int i = 0; i < 11; ++i) display.put({1, column++}, set[i], 7);
+    EXPECT_EQ(sent(display), "\x1b[?7l\x1b[1;1H\x1b(0lkmjqxntuvwlkmjqxntuvw\x1b(B");
+}
+
+// A printed code 8 is no backspace: like every code from 0 to 31 that does not act, it is shown
+// as its glyph (the inverse bullet), and the terminal's cursor moves one cell right, so the
+// next cell needs no addressing; the terminal never gets the byte 8.
+TEST_F(TerminalOutput, CodeEightIsAGlyphAndTheCursorMovesRight) {
+    struct Row {
+        bool utf8;
+        std::string sent;
+    } rows[] = {
+        {true, "\x1b[?7l\x1b[3;1H\u25D8a"},
+        {false, "\x1b[?7l\x1b[3;1H?a"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.utf8 ? "UTF-8" : "no UTF-8");
+        auto display = make(row.utf8);
+        display.put({3, 1}, 8, 7);
+        display.put({3, 2}, 'a', 7);
+        EXPECT_EQ(sent(display), row.sent);
+        // Row 3 starts after two rows of 80 cells and their line ends: 2 x 81 = 162.
+        EXPECT_EQ(display.dump().substr(162, 4), "\u25D8a");
+    }
+}
+
 }  // namespace
 }  // namespace host

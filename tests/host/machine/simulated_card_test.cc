@@ -38,6 +38,28 @@ TEST(SimulatedCard, OnlyItsTriggerPortTriggersAndHoldsTheSetting) {
     EXPECT_EQ(card.in(0x300), floating_bus);
 }
 
+// Before the first trigger the status port reads FEh however often it is read, whatever the
+// counts and the trigger port; those reads take nothing from the first trigger's count.
+TEST(SimulatedCard, EveryReadBeforeTheFirstTriggerIsClearAndCountsForNothing) {
+    struct Row {
+        Port trigger;
+        std::vector<int> counts;
+    } rows[] = {
+        {card_trigger_port, {1}},
+        {card_trigger_port, {3, 70}},
+        {card_trigger_port_alt, {48}},
+        {card_trigger_port_alt, {300}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << row.trigger << " " << row.counts[0]);
+        SimulatedCard card(row.trigger, row.counts);
+        for (int read = 1; read <= 400; ++read)
+            ASSERT_EQ(card.in(card_status_port), status_fallen) << "read " << read;
+        card.out(row.trigger, 1);
+        EXPECT_EQ(reads_until_clear(card), row.counts[0]);
+    }
+}
+
 TEST(NoCard, ReadsFloatingBus) {
     NoCard none;
     none.out(card_trigger_port, 1);

@@ -12,6 +12,8 @@
 //   PW_FAULT_SIGNAL  a signal's number: the N-th call sends it to the program instead of
 //                    failing, before the call is made (9, SIGKILL: a run killed just there)
 //   PW_FAULT_TRACE   a file that gets one line a call: kind, index and what it was called on
+//   PW_FAULT_MEMORY  1: the N-th call is made, but memory runs out there: the next malloc
+//                    fails (ENOMEM), and with PW_FAULT_STICKY every later one too
 // A failing close closes the descriptor all the same, as Linux does; any other failing call
 // does nothing. The injector's own calls go straight to the C library.
 #include <dlfcn.h>
@@ -79,6 +81,8 @@ struct Plan {
     bool short_transfer = false;
     bool sticky = false;
     int signal = 0;
+    bool memory = false;
+    bool memory_out = false;  // set at the N-th call with PW_FAULT_MEMORY
     const char* spare = nullptr;
     int trace = -1;
     long counts[kind_count] = {};
@@ -93,6 +97,7 @@ struct Plan {
         if (const char* error_text = std::getenv("PW_FAULT_ERRNO")) error = std::atoi(error_text);
         short_transfer = std::getenv("PW_FAULT_SHORT") != nullptr;
         sticky = std::getenv("PW_FAULT_STICKY") != nullptr;
+        memory = std::getenv("PW_FAULT_MEMORY") != nullptr;
         spare = std::getenv("PW_FAULT_SPARE");
         if (const char* signal_text = std::getenv("PW_FAULT_SIGNAL"))
             signal = std::atoi(signal_text);
@@ -143,6 +148,10 @@ Fault meet(Kind kind, const char* on) {
         errno = saved;
     }
     if (kind != p.kind || index < p.at || (index > p.at && !p.sticky)) return Fault::none;
+    if (p.memory) {
+        if (index == p.at) p.memory_out = true;
+        return Fault::none;
+    }
     if (index > p.at && p.spare && std::strstr(on, p.spare)) return Fault::none;
     if (p.signal != 0) {
         ::kill(::getpid(), p.signal);
@@ -171,6 +180,29 @@ mode_t mode_argument(int flags, va_list arguments) {
 }  // namespace
 
 extern "C" {
+
+// The C library's own allocator, for what dlsym itself may allocate while the next malloc
+// (the sanitizers' own, in a sanitizer build) is looked up.
+void* __libc_malloc(std::size_t size);  // NOLINT(bugprone-reserved-identifier): glibc's name
+
+void* malloc(std::size_t size) {
+    using Malloc = void* (*)(std::size_t);
+    static Malloc real = nullptr;
+    static bool looking_up = false;
+    Plan& p = plan();
+    if (p.memory_out) {
+        p.memory_out = p.sticky;
+        errno = ENOMEM;
+        return nullptr;
+    }
+    if (!real) {
+        if (looking_up) return __libc_malloc(size);
+        looking_up = true;
+        real = next<Malloc>("malloc");
+        looking_up = false;
+    }
+    return real(size);
+}
 
 int open(const char* path, int flags, ...) {
     va_list arguments;
