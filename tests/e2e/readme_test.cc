@@ -204,17 +204,19 @@ class Readme : public ::testing::Test {
             std::string loop;
             if (image_at_sdb1) loop = attach_partition(m);
             m.mount_tmpfs("/mnt", 1 << 20);
-            for (const char* made : {"/mnt/test", "/mnt/work", "/mnt/dos"})
+            for (const char* made : {"/mnt/test", "/mnt/work", "/mnt/dos", "/mnt/bin"})
                 fs::create_directory(made);
             m.bind_mount(directory.path(), "/mnt/test");
             m.bind_mount(work, "/mnt/work");
+            // The built programs, wherever the checkout is (under /tmp, say, which is the
+            // child's own from here on).
+            m.bind_mount(fs::path(built_program("pwboot")).parent_path(), "/mnt/bin");
             if (!image_at_sdb1 || !vfat_missing.empty()) m.bind_mount(dos, "/mnt/dos");
             m.mount_tmpfs("/media", 1 << 20);
             fs::create_directory("/media/floppy");
             write_file("/media/floppy/PWTUNE.EXE", programmer_bytes);
             m.mount_tmpfs("/tmp", 1 << 20);
-            std::string path = fs::path(built_program("pwboot")).parent_path().string() +
-                               ":/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+            std::string path = "/mnt/bin:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
             int status = std::system(("env -i PATH=" + shell_quote(path) +
                                       " LANG=C.UTF-8 HOME=/tmp bash -c " + shell_quote(script) +
                                       " </mnt/test/keys >/mnt/test/log.txt 2>&1")
