@@ -216,7 +216,8 @@ class Readme : public ::testing::Test {
             fs::create_directory("/media/floppy");
             write_file("/media/floppy/PWTUNE.EXE", programmer_bytes);
             m.mount_tmpfs("/tmp", 1 << 20);
-            std::string path = "/mnt/bin:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+            std::string path =
+                "/mnt/bin:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
             int status = std::system(("env -i PATH=" + shell_quote(path) +
                                       " LANG=C.UTF-8 HOME=/tmp bash -c " + shell_quote(script) +
                                       " </mnt/test/keys >/mnt/test/log.txt 2>&1")
