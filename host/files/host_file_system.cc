@@ -14,23 +14,6 @@
 
 namespace host {
 
-int drive_index(char letter) {
-    char upper = ascii_upper(letter);
-    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
-}
-
-std::vector<std::string_view> dos_path_components(std::string_view path) {
-    std::vector<std::string_view> parts;
-    while (!path.empty()) {
-        auto cut = path.find_first_of(dos_path_separators);
-        auto part = path.substr(0, cut);
-        if (!part.empty()) parts.push_back(part);
-        if (cut == std::string_view::npos) break;
-        path.remove_prefix(cut + 1);
-    }
-    return parts;
-}
-
 namespace {
 constexpr unsigned char first_cp437_only_byte = 128;
 // At most: the umask may take more away. A created file is its owner's alone to change.
@@ -474,7 +457,7 @@ FileResult<HostFileSystem::Place> HostFileSystem::locate(std::string_view dos_na
     // and then name the directory above the drive's.
     dos_name = dos_name.substr(0, dos_name.find('\0'));
     FileResult<Place> result;
-    int drive = dos_name.size() >= 2 && dos_name[1] == ':' ? drive_index(dos_name[0]) : -1;
+    int drive = drive_of(dos_name);
     if (drive < 0 || !drives_[drive]) {
         result.failure = path_not_found;
         return result;

@@ -25,24 +25,16 @@
 #include <vector>
 
 #include "host/files/beneath.h"
+#include "host/files/dos_names.h"
 #include "host/files/file_system.h"
 #include "host/files/unfinished_file.h"
 #include "host/system_calls.h"
 
 namespace host {
 
-inline constexpr int drive_count = 26;  // A: to Z:
-
 // The host directory of each drive letter; a letter without one is a drive that does not
 // exist.
 using DriveTable = std::array<std::optional<std::string>, drive_count>;
-
-inline constexpr std::string_view dos_path_separators = "\\/";
-
-// The index of a drive letter of either case (A: is 0), -1 for anything else.
-int drive_index(char letter);
-// The components of a DOS path, split at its separators; empty ones are left out.
-std::vector<std::string_view> dos_path_components(std::string_view path);
 
 // The host name of one component of a DOS name: bytes 128 to 255 (code page 437) become
 // their characters in UTF-8, every other byte stays.
