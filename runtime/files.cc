@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/cp437.h"
 #include "host/files/file_system.h"
 #include "host/host.h"
 #include "runtime/detail/file_conditions.h"
@@ -73,13 +74,9 @@ Channel& open_channel(Integer channel) {
     return *g_channels[channel];
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 Mode mode_of(std::string_view text) {
     if (!text.empty()) {
-        switch (upper(text[0])) {
+        switch (host::ascii_upper(text[0])) {
             case 'I':
                 return Mode::input;
             case 'O':
