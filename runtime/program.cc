@@ -1,12 +1,12 @@
 #include "runtime/program.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <limits>
 #include <new>
 #include <string>
 
+#include "host/hex_digits.h"
 #include "host/host.h"
 #include "host/process.h"
 #include "runtime/detail/dos_console.h"
@@ -37,12 +37,6 @@ std::string startup_layer_report(const messages::StartupLayerText& text) {
     return std::string(crlf) + std::string(messages::startup_layer_prefix) +
            std::string(text.number) + std::string(crlf) + std::string(text.reason) +
            std::string(crlf);
-}
-
-std::string hex4(unsigned value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%04X", value & 0xFFFF);
-    return buffer;
 }
 
 // How the body or an end step stopped: an untrapped failure is reported and its code kept for
@@ -93,7 +87,8 @@ void print_default_error_report(const Failure& failure) {
     report += messages::module;
     report += g_program ? g_program->module_name : std::string_view("        ");
     report += messages::at_address;
-    report += hex4(failure.point.segment) + ":" + hex4(failure.point.offset);
+    report += host::hex_digits(failure.point.segment, host::word_digits) + ":" +
+              host::hex_digits(failure.point.offset, host::word_digits);
     report += crlf;
     dos_write(report);
 }
