@@ -3,6 +3,7 @@
 #include "host/console/keyboard.h"
 #include "host/host.h"
 #include "runtime/detail/console_state.h"
+#include "runtime/detail/line_end.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
 #include "runtime/number_text.h"
@@ -13,8 +14,6 @@ namespace pw {
 using namespace console_detail;
 
 namespace {
-constexpr std::string_view stream_new_line = "\r\n";
-
 void sound_bell(ConsoleState& state) {
     if (state.to_stream)
         state.host->standard_output->write("\a");
@@ -123,13 +122,13 @@ void print_to_stream(ConsoleState& state, std::string_view text, bool line_end) 
     auto& out = *state.host->standard_output;
     int columns_left = state.width - state.stream_column + 1;
     if (!text.empty() && state.stream_column != 1 && static_cast<int>(text.size()) > columns_left) {
-        out.write(stream_new_line);
+        out.write(crlf);
         state.stream_column = 1;
     }
     out.write(text);
     for (char c : text) advance_stream_column(state, static_cast<std::uint8_t>(c));
     if (line_end) {
-        out.write(stream_new_line);
+        out.write(crlf);
         state.stream_column = 1;
     }
 }

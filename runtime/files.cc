@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "runtime/detail/file_conditions.h"
 #include "runtime/detail/file_names.h"
+#include "runtime/detail/line_end.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
 
@@ -21,7 +22,6 @@ constexpr int carriage_return = 0x0D;
 constexpr int line_feed = 0x0A;
 constexpr int end_of_text = 0x1A;  // Ctrl-Z
 constexpr int null_byte = 0x00;
-constexpr std::string_view line_end = "\r\n";
 constexpr std::size_t device_buffer_size = 1;  // a character device is unbuffered
 
 enum class Mode { input, output, random, append, binary };
@@ -464,17 +464,17 @@ void write_line(Integer channel, std::string_view text) {
     Channel& open = open_channel(channel);
     if (open.mode != Mode::output) raise_error(error::bad_file_mode);
     g_selected = channel;
-    if (!open.device && open.capacity - open.position >= text.size() + line_end.size()) {
+    if (!open.device && open.capacity - open.position >= text.size() + crlf.size()) {
         // The whole line fits in the buffer: no write-out can come between its bytes.
         char* end = open.buffer.data() + open.position;
         copy_bytes(end, text.data(), text.size());
         end[text.size()] = carriage_return;
         end[text.size() + 1] = line_feed;
-        open.position += text.size() + line_end.size();
+        open.position += text.size() + crlf.size();
         g_selected = 0;
         return;
     }
-    for (std::string_view bytes : {text, line_end}) {
+    for (std::string_view bytes : {text, crlf}) {
         while (!bytes.empty()) {
             if (open.position == open.capacity) write_out_or_raise(channel, open);
             std::size_t room = std::min(open.capacity - open.position, bytes.size());

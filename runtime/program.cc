@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "host/process.h"
 #include "runtime/detail/dos_console.h"
+#include "runtime/detail/line_end.h"
 #include "runtime/detail/messages.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
@@ -23,7 +24,6 @@ constexpr int startup_layer_exit_status = 255;
 // buffer meanwhile and are discarded with it, so that only a key pressed after the prompt
 // ends the program.
 constexpr long exit_prompt_pause_passes = 200'000;
-constexpr std::string_view crlf = "\r\n";
 
 const ProgramInfo* g_program = nullptr;
 
