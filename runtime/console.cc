@@ -152,7 +152,7 @@ const StepRegistration restore_screen(StepList::restore, StepOrder::screen, rest
 void start_console() {
     auto& state = console_afresh();
     state.display->hide_cursor();
-    finish(state);
+    place_cursor_and_flush(state);
 }
 
 void restore_console() {
@@ -166,39 +166,47 @@ void restore_console() {
 
 void clear_screen() {
     auto& state = console();
-    settle(state);
+    scroll_if_started_on_last_row(state);
     state.display->blank(1, state.height, text_attribute);
     state.row = 1;
     state.column = 1;
-    finish(state);
+    place_cursor_and_flush(state);
 }
 
 void locate(Integer row, Integer column) {
     auto& state = console();
     if (row < 1 || row > state.height || column < 1 || column > state.width)
         raise_error(error::illegal_function_call);
-    settle(state);
+    scroll_if_started_on_last_row(state);
     state.row = row;
     state.column = column;
-    finish(state);
+    place_cursor_and_flush(state);
 }
 
 void print_text(std::string_view text, bool line_end) {
     auto& state = console();
-    settle(state);
+    scroll_if_started_on_last_row(state);
     if (state.to_stream)
         print_to_stream(state, text, line_end);
     else
         print_on_screen(state, text, line_end);
-    finish(state);
+    place_cursor_and_flush(state);
 }
 
-void print_integer(Integer value, bool line_end) {
-    print_text(format_integer(value) + " ", line_end);
+void print_integer(Integer value) {
+    print_text(format_integer(value) + " ", false);
 }
 
-void print_number(Number value, bool line_end) {
-    print_text(format_number(value) + " ", line_end);
+void print_integer_line(Integer value) {
+    print_text(format_integer(value) + " ", true);
+}
+
+void print_number(Number value) {
+    print_text(format_number(value) + " ", false);
+}
+
+void print_number_line(Number value) {
+    print_text(format_number(value) + " ", true);
 }
 
 String poll_key() {

@@ -135,8 +135,9 @@ host::FileHandle create_for_output(const String& name) {
         host::DosError reason = created.failure.error;
         if (!is_critical(created.failure) && is_access_denied(reason)) {
             bool directory_full = reason == host::DosError::no_directory_entry;
-            raise_error(directory_full || !has_extended_error() ? error::too_many_files
-                                                                : error::path_file_access_error);
+            raise_error(directory_full || !dos_tells_denials_apart()
+                            ? error::too_many_files
+                            : error::path_file_access_error);
         }
         raise_creation_failure(created.failure);
     }

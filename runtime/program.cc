@@ -63,7 +63,7 @@ void exit_prompt() {
 }
 
 // Program end, for every way of ending but the start-up failures.
-int finish_program() {
+int run_program_end() {
     set_trap_hook(nullptr);  // from here on no failure is offered to a handler
     run_end_steps(StepList::end, report_current_exception);
     auto& host = host::current();
@@ -133,7 +133,7 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body) {
     } catch (...) {
         report_current_exception(std::current_exception());
     }
-    return finish_program();
+    return run_program_end();
 }
 
 namespace {

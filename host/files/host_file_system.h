@@ -95,7 +95,7 @@ class HostFileSystem final : public FileSystem {
     // Where the DOS name lies: the directory that holds its last component, which is looked
     // up there but not followed. `writing` chooses what a name that leads off the drive is.
     FileResult<Place> locate(std::string_view dos_name, bool writing);
-    FileResult<FileHandle> remember(Descriptor fd, OpenFile file);
+    FileResult<FileHandle> add_open_file(Descriptor fd, OpenFile file);
     // 3Dh for writing (`creating` false) and 3Ch at the place of the name.
     FileResult<FileHandle> open_for_output(Place& place, bool creating);
     // Puts what was written in place of the name, at the close.

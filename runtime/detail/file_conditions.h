@@ -15,7 +15,7 @@ bool is_access_denied(host::DosError error);
 
 // DOS 3 and later can tell a sharing or lock violation (and a full directory) from other
 // denied accesses; earlier versions report only "access denied".
-bool has_extended_error();
+bool dos_tells_denials_apart();
 
 // A denied access: 70 "Permission denied" for a sharing or lock violation, else 75
 // "Path/File access error".
