@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <limits>
 #include <new>
 #include <string>
 
@@ -27,16 +26,11 @@ constexpr long exit_prompt_pause_passes = 200'000;
 
 const ProgramInfo* g_program = nullptr;
 
-// A failure of the start-up layer: "run-time error " with the number and reason lines.
-struct StartupLayerFailure {
-    messages::StartupLayerText text;
-};
-
-// CR LF "run-time error ", the number line and the reason line.
-std::string startup_layer_report(const messages::StartupLayerText& text) {
-    return std::string(crlf) + std::string(messages::startup_layer_prefix) +
-           std::string(text.number) + std::string(crlf) + std::string(text.reason) +
-           std::string(crlf);
+// A start-up failure: its text alone between line ends, and the exit status of every end but
+// the start-up layer's.
+int startup_failure(std::string_view text) {
+    dos_write(std::string(crlf) + std::string(text) + std::string(crlf));
+    return 0;
 }
 
 // How the body or an end step stopped: an untrapped failure is reported and its code kept for
@@ -102,27 +96,11 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body) {
     g_program = &program;
     auto& host = host::current();
     if (host.dos_version < host::DosVersion{2, 0}) return 0;
-    if (host.dos_version < host::DosVersion{2, 10}) {
-        dos_write(std::string(crlf) + std::string(messages::requires_dos) + std::string(crlf));
-        return 0;
-    }
+    if (host.dos_version < host::DosVersion{2, 10}) return startup_failure(messages::requires_dos);
     try {
-        // The numbers are computed with a 64-bit significand, which the machine must have.
-        if (std::numeric_limits<long double>::digits != 64)
-            throw StartupLayerFailure{messages::floating_point_not_loaded};
-        try {
-            run_start_steps();
-        } catch (const StartupFailure&) {
-            throw;
-        } catch (...) {
-            throw StartupFailure{messages::initialization_error};
-        }
-    } catch (const StartupFailure& failure) {
-        dos_write(std::string(crlf) + std::string(failure.text) + std::string(crlf));
-        return 0;
-    } catch (const StartupLayerFailure& failure) {
-        dos_write(startup_layer_report(failure.text));
-        return startup_layer_exit_status;
+        run_start_steps();
+    } catch (...) {
+        return startup_failure(messages::initialization_error);
     }
 
     set_error_code(0);
