@@ -26,7 +26,8 @@ inline void print_line(std::string_view text) {
     print_text(text, true);
 }
 // The number's text (a sign position, the digits) and one blank, printed as print_text does:
-// continuing the line, or (the _line forms) ending it.
+// continuing the line, or (the _line forms) ending it. pwtune prints a number continuing the
+// line and pwboot an integer ending it; no program calls the other two.
 void print_integer(Integer value);
 void print_integer_line(Integer value);
 void print_number(Number value);

@@ -24,13 +24,14 @@ constexpr int end_of_text = 0x1A;  // Ctrl-Z
 constexpr int null_byte = 0x00;
 constexpr std::size_t device_buffer_size = 1;  // a character device is unbuffered
 
+// Random, append and binary are known, and refused with 73: no program opens one.
 enum class Mode { input, output, random, append, binary };
 
 struct Channel {
     Mode mode = Mode::input;
     host::FileHandle handle = -1;
-    String name;  // normalized
-    bool device = false;
+    String name;              // normalized
+    bool device = false;      // a character device: only the in-memory file system has one
     host::FileIdentity file;  // of a file on a disk
     std::array<char, file_buffer_size> buffer{};
     std::size_t capacity = file_buffer_size;

@@ -6,7 +6,8 @@
 
 namespace pw {
 
-// The code raised at once for a critical condition, on a disk or on a character device.
+// The code raised at once for a critical condition, on a disk or on a character device (which
+// only the in-memory file system has: a drive on a host directory holds files alone).
 int critical_error_code(host::CriticalError condition, bool character_device);
 
 // DOS answers "access denied" for a denied access, a sharing or lock violation and a full

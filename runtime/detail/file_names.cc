@@ -10,6 +10,7 @@
 namespace pw {
 
 namespace {
+// The device names: no program opens one, and open_file refuses them (68).
 constexpr std::size_t device_prefix_length = 4;  // KYBD, then the colon as 5th character
 constexpr std::array<std::string_view, 9> device_names = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                                           "LPT1", "LPT2", "LPT3", "PIPE"};
