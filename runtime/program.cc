@@ -18,10 +18,10 @@ namespace pw {
 
 namespace {
 constexpr int startup_layer_exit_status = 255;
-// The exit prompt's pause before it discards the waiting keys: keys still on their way when
-// the failure came (a key held down and repeating, the rest of a burst of typing) reach the
-// buffer meanwhile and are discarded with it, so that only a key pressed after the prompt
-// ends the program.
+// The exit prompt's pause before it discards the waiting keys: 200 000 empty loop passes, as
+// the DOS program makes them. On the PCs it was written for that was time for keys still on
+// their way to arrive and go with the rest; here it passes in about 0.1 ms and waits for no
+// key, so only the keys already waiting when it ends are discarded.
 constexpr long exit_prompt_pause_passes = 200'000;
 
 const ProgramInfo* g_program = nullptr;
