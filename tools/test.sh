@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the layout of the sources, builds, and runs every test: once
-# in the release build, and once more with AddressSanitizer and UndefinedBehaviorSanitizer;
-# then proves that the commit's Debian package builds reproducibly.
+# Installs what is missing, checks the layout of the sources and runs clang-tidy over them,
+# builds, and runs every test: once in the release build, and once more with AddressSanitizer
+# and UndefinedBehaviorSanitizer; then proves that the commit's Debian package builds
+# reproducibly. JOBS sets how many jobs run at once (one for each processor unless set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/jobs.sh
 bash tools/setup.sh
-jobs=$(nproc)
 
 # Layout first, so that a source that differs from .clang-format fails before any build.
 if ! differing=$(bash tools/check_format.sh); then
     echo "these sources differ from .clang-format (clang-format -i FILE lays them out):" >&2
     echo "$differing" >&2
+    exit 1
+fi
+
+# Then clang-tidy: any finding fails the run, before any build.
+if ! findings=$(bash tools/tidy.sh 2>&1); then
+    echo "$findings" >&2
+    echo "clang-tidy has findings (bash tools/tidy.sh lists them)" >&2
     exit 1
 fi
 
