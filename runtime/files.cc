@@ -103,7 +103,7 @@ int transfer_failure_code(const host::FileFailure& failure, bool device) {
 }
 
 [[noreturn]] void raise_critical(const host::FileFailure& failure) {
-    raise_error(critical_error_code(failure.critical, false));
+    raise_error(critical_error_code(failure.critical, /*character_device=*/false));
 }
 
 bool is_critical(const host::FileFailure& failure) {
@@ -168,8 +168,9 @@ host::DeviceInfo check_device(host::FileHandle handle) {
     if (info.ok() && info.value.character_device) failure = files.set_raw_mode(handle);
     if (failure.ok()) return info.value;
     files.close(handle);
-    raise_error(is_critical(failure) ? critical_error_code(failure.critical, true)
-                                     : error::device_io_error);
+    raise_error(is_critical(failure)
+                    ? critical_error_code(failure.critical, /*character_device=*/true)
+                    : error::device_io_error);
 }
 
 // The first `code` byte of the buffer from `from` to `end`, or `end` when there is none.
