@@ -81,8 +81,9 @@ String upper_text(std::string_view text) {
     return upper;
 }
 
-// The places where either case of the word's first letter stands are found by memchr, a few
-// instructions per byte less than a look at each byte; only those places are compared whole.
+// The places where either case of the word's first letter stands are found with memchr, which
+// passes over a line in a fraction of the instructions of a look at each byte; only those
+// places are compared whole.
 bool upper_text_contains(std::string_view text, std::string_view word) {
     if (word.size() > text.size()) return false;
     if (word.empty()) return !text.empty();
