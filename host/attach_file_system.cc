@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/cp437.h"
+#include "host/files/dos_names.h"
 #include "host/files/host_file_system.h"
 #include "host/host.h"
 #include "host/settings.h"
@@ -20,30 +21,11 @@ namespace host {
 namespace {
 constexpr const char* current_directory_setting = "PW_CWD";
 constexpr const char* drive_setting_prefix = "PW_DRIVE_";
-constexpr std::string_view refused_name_characters = "\"+,:;<=>[]|*?";
-constexpr std::size_t dos_base_length = 8;
-constexpr std::size_t dos_extension_length = 3;
 
 std::string working_directory() {
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer)) return buffer;
     return ".";
-}
-
-// A DOS name that the name rules of the file services leave unchanged: 1 to 8 characters,
-// optionally a dot and 1 to 3 more, none of them refused.
-bool is_plain_dos_name(std::string_view name) {
-    for (unsigned char c : name)
-        if (c < 0x20 ||
-            refused_name_characters.find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
-    auto dot = name.find('.');
-    auto base = name.substr(0, dot);
-    if (base.empty() || base.size() > dos_base_length) return false;
-    if (dot == std::string_view::npos) return true;
-    auto extension = name.substr(dot + 1);
-    return !extension.empty() && extension.size() <= dos_extension_length &&
-           extension.find('.') == std::string_view::npos;
 }
 
 std::string absolute_host_path(const std::string& path, const std::string& working_directory) {
@@ -52,7 +34,7 @@ std::string absolute_host_path(const std::string& path, const std::string& worki
 }
 
 std::string drive_setting(int drive) {
-    return drive_setting_prefix + std::string(1, static_cast<char>('A' + drive));
+    return drive_setting_prefix + std::string(1, drive_letter(drive));
 }
 
 // What is wrong with a drive's host directory that exists as something else, the way to a
@@ -96,10 +78,10 @@ std::unique_ptr<HostFileSystem> make_host_file_system(const Settings& settings,
     auto unusable = [&](const std::string& problem) {
         return unusable_setting(current_directory_setting, given, problem);
     };
-    int drive = cwd.size() >= 2 && cwd[1] == ':' ? drive_index(cwd[0]) : -1;
+    int drive = drive_of(cwd);
     if (drive < 0) throw unusable("a drive letter and a colon must begin it");
     std::string_view rest = std::string_view(cwd).substr(2);
-    if (!rest.empty() && dos_path_separators.find(rest[0]) == std::string_view::npos)
+    if (!rest.empty() && !is_dos_path_separator(rest[0]))
         throw unusable("the directory must begin with a backslash");
     if (!drives[drive]) throw unusable("no such drive");
 
@@ -109,7 +91,7 @@ std::unique_ptr<HostFileSystem> make_host_file_system(const Settings& settings,
         if (!directory.empty()) directory += '\\';
         for (char c : part) directory += ascii_upper(c);
     }
-    const char letter = static_cast<char>('A' + drive);
+    const char letter = drive_letter(drive);
     auto file_system = std::make_unique<HostFileSystem>(drives, letter, directory, method);
     if (!file_system->drive_ready(letter)) {
         // The current drive must have its disk: the setting that names its directory is wrong.

@@ -23,8 +23,13 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i);
 std::optional<std::string> cp437_from_utf8(std::string_view utf8);
 
 // The letter in upper case when it is one of a to z, any other code as it is: in DOS only the
-// ASCII letters have a case.
-char ascii_upper(char c);
+// ASCII letters have a case. ascii_lower is the way back, for A to Z.
+constexpr char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // Whether the texts are the same but for the case of the letters a to z.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "host/cp437.h"
+#include "host/hex_digits.h"
 
 namespace host {
 
@@ -34,10 +35,8 @@ void append_escaped(std::string& out, unsigned char byte) {
         out += "\\e";
         return;
     }
-    static constexpr char hex[] = "0123456789ABCDEF";
     out += "\\x";
-    out += hex[byte >> 4];
-    out += hex[byte & 0xF];
+    out += hex_digits(byte, byte_digits);
 }
 
 // The text with every control character and every byte that is no UTF-8 escaped.

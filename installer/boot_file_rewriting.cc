@@ -20,28 +20,9 @@ constexpr char line_feed = '\n';
 constexpr char carriage_return = '\r';
 constexpr std::string_view lf_line_ends = "\n\r";
 
-char capital(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Whether the line, converted to capitals, contains the word (itself in capitals): the same
-// as finding the word in upper_text of the line, without building that copy for every line.
-// Most places hold neither form of the word's first letter, and are passed over on that test.
+// Whether the line, converted to capitals, contains the word.
 bool mentions(const pw::String& line, std::string_view word) {
-    if (word.empty()) return true;
-    if (word.size() > line.size()) return false;
-    const char first = word[0];
-    const char first_small =
-        first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
-    const char* const text = line.data();
-    const std::size_t last_start = line.size() - word.size();
-    for (std::size_t at = 0; at <= last_start; ++at) {
-        if (text[at] != first && text[at] != first_small) continue;
-        std::size_t matched = 0;
-        while (matched < word.size() && capital(text[at + matched]) == word[matched]) ++matched;
-        if (matched == word.size()) return true;
-    }
-    return false;
+    return pw::upper_text_contains(line, word);
 }
 }  // namespace
 

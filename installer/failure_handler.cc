@@ -15,7 +15,7 @@ void Installer::failure_handler() {
     }
     pw::clear_screen();
     print(texts::unexpected_error);
-    pw::print_integer(pw::error_code(), true);
+    pw::print_integer_line(pw::error_code());
     if (stage_code == Stage::opening_temporary_file) {
         for (std::string_view text : texts::long_report_lines) print_line(text);
     } else {

@@ -10,7 +10,8 @@
 
 namespace pwboot {
 
-inline constexpr pw::ProgramInfo program_info{"PWBOOT  ", true};
+inline constexpr pw::ProgramInfo program_info{.module_name = "PWBOOT  ",
+                                              .keeps_statement_table = true};
 
 // What the program is doing, for the failure handler: from the opening of the boot file on,
 // the stage code only grows.

@@ -32,10 +32,6 @@ constexpr DataRecord records[] = {
     {984, " &H5D  "},
     {985, " &HCA, &H02, &H00  "},
 };
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
-}
 }  // namespace
 
 std::span<const DataRecord> program_records() {
@@ -49,10 +45,11 @@ void RecordReader::position(std::uint16_t label) {
 }
 
 pw::Number RecordReader::read_number() {
+    // Around an item: the blanks that reading skips before a number.
     auto skip_blanks = [this] {
         if (record_ >= records_.size()) return;
         std::string_view text = records_[record_].text;
-        while (place_ < text.size() && is_blank(text[place_])) ++place_;
+        while (place_ < text.size() && pw::is_blank_before_number(text[place_])) ++place_;
     };
     skip_blanks();
     if (record_ >= records_.size()) pw::raise_error(pw::error::out_of_data);

@@ -125,7 +125,7 @@ void Programmer::result_line() {
         print(label_measured);
     card_setting =
         selection.select_and_write(probe.probe_count, force_value, flag_150k, trigger_offset);
-    pw::print_number(card_setting, false);
+    pw::print_number(card_setting);
     if (card_setting < 10) print(" ");
     print(setting_padding);
     print_line(pw::char_text(pw::box::vertical));

@@ -10,7 +10,8 @@
 
 namespace pwtune {
 
-inline constexpr pw::ProgramInfo program_info{"PWTUNE  ", false};
+inline constexpr pw::ProgramInfo program_info{.module_name = "PWTUNE  ",
+                                              .keeps_statement_table = false};
 
 // The program-wide variables of pwtune, and its report lines.
 struct Programmer {

@@ -3,6 +3,7 @@
 #include "host/console/keyboard.h"
 #include "host/host.h"
 #include "runtime/detail/console_state.h"
+#include "runtime/detail/line_end.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
 #include "runtime/number_text.h"
@@ -13,8 +14,6 @@ namespace pw {
 using namespace console_detail;
 
 namespace {
-constexpr std::string_view stream_new_line = "\r\n";
-
 void sound_bell(ConsoleState& state) {
     if (state.to_stream)
         state.host->standard_output->write("\a");
@@ -123,13 +122,13 @@ void print_to_stream(ConsoleState& state, std::string_view text, bool line_end) 
     auto& out = *state.host->standard_output;
     int columns_left = state.width - state.stream_column + 1;
     if (!text.empty() && state.stream_column != 1 && static_cast<int>(text.size()) > columns_left) {
-        out.write(stream_new_line);
+        out.write(crlf);
         state.stream_column = 1;
     }
     out.write(text);
     for (char c : text) advance_stream_column(state, static_cast<std::uint8_t>(c));
     if (line_end) {
-        out.write(stream_new_line);
+        out.write(crlf);
         state.stream_column = 1;
     }
 }
@@ -153,7 +152,7 @@ const StepRegistration restore_screen(StepList::restore, StepOrder::screen, rest
 void start_console() {
     auto& state = console_afresh();
     state.display->hide_cursor();
-    finish(state);
+    place_cursor_and_flush(state);
 }
 
 void restore_console() {
@@ -167,39 +166,47 @@ void restore_console() {
 
 void clear_screen() {
     auto& state = console();
-    settle(state);
+    scroll_if_started_on_last_row(state);
     state.display->blank(1, state.height, text_attribute);
     state.row = 1;
     state.column = 1;
-    finish(state);
+    place_cursor_and_flush(state);
 }
 
 void locate(Integer row, Integer column) {
     auto& state = console();
     if (row < 1 || row > state.height || column < 1 || column > state.width)
         raise_error(error::illegal_function_call);
-    settle(state);
+    scroll_if_started_on_last_row(state);
     state.row = row;
     state.column = column;
-    finish(state);
+    place_cursor_and_flush(state);
 }
 
 void print_text(std::string_view text, bool line_end) {
     auto& state = console();
-    settle(state);
+    scroll_if_started_on_last_row(state);
     if (state.to_stream)
         print_to_stream(state, text, line_end);
     else
         print_on_screen(state, text, line_end);
-    finish(state);
+    place_cursor_and_flush(state);
 }
 
-void print_integer(Integer value, bool line_end) {
-    print_text(format_integer(value) + " ", line_end);
+void print_integer(Integer value) {
+    print_text(format_integer(value) + " ", false);
 }
 
-void print_number(Number value, bool line_end) {
-    print_text(format_number(value) + " ", line_end);
+void print_integer_line(Integer value) {
+    print_text(format_integer(value) + " ", true);
+}
+
+void print_number(Number value) {
+    print_text(format_number(value) + " ", false);
+}
+
+void print_number_line(Number value) {
+    print_text(format_number(value) + " ", true);
 }
 
 String poll_key() {

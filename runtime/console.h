@@ -25,9 +25,13 @@ inline void print(std::string_view text) {
 inline void print_line(std::string_view text) {
     print_text(text, true);
 }
-// The number's text (a sign position, the digits) and one blank, printed as print_text does.
-void print_integer(Integer value, bool line_end);
-void print_number(Number value, bool line_end);
+// The number's text (a sign position, the digits) and one blank, printed as print_text does:
+// continuing the line, or (the _line forms) ending it. pwtune prints a number continuing the
+// line and pwboot an integer ending it; no program calls the other two.
+void print_integer(Integer value);
+void print_integer_line(Integer value);
+void print_number(Number value);
+void print_number_line(Number value);
 // The waiting key: empty when none waits, its character, or character 0 and the scan code
 // for a key that gives none. On redirected input the next byte; at its end the program ends
 // as by end_program.

@@ -28,9 +28,6 @@ FailurePoint FailurePoint::from(const SourcePlace& where) {
     return FailurePoint{hash_file_name(where.file), static_cast<std::uint16_t>(where.line)};
 }
 
-const Failure& last_failure() {
-    return g_last_failure;
-}
 int error_code_value() {
     return g_last_failure.code;
 }

@@ -4,11 +4,11 @@
 //
 // Exceptions that carry control: the services move the program on by unwinding, not only to
 // report errors. UntrappedFailure (a run-time failure on its way to the program frame),
-// ProgramEnd (end_program, runtime/program.h), StartupFailure (a start step that cannot start
-// the services, runtime/detail/program_steps.h) and the error trapping's own TrappedFailure,
+// ProgramEnd (end_program, runtime/program.h) and the error trapping's own TrappedFailure,
 // ResumeSignal and LocalReturn (runtime/trap.cc) are such signals, and none derives from
 // std::exception. A catch-all (catch (...)) must let them pass, rethrowing what it does not handle
-// itself, or a failure, an end or a resume stops halfway.
+// itself, or a failure, an end or a resume stops halfway; only the start's, which turns
+// whatever a start step throws into "Error during run-time initialization", takes them all.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,6 @@ inline constexpr int overflow = 6;
 inline constexpr int out_of_memory = 7;
 inline constexpr int division_by_zero = 11;
 inline constexpr int type_mismatch = 13;
-inline constexpr int out_of_string_space = 14;
 inline constexpr int no_resume = 19;
 inline constexpr int resume_without_error = 20;
 inline constexpr int device_timeout = 24;
@@ -98,8 +97,6 @@ struct UntrappedFailure {
 // and otherwise throws UntrappedFailure. Does not return.
 [[noreturn]] void raise_error(int code, SourcePlace where = SourcePlace::here());
 
-// The failure record as the last raise left it.
-const Failure& last_failure();
 // The error code of the failure record: 0 at start, after end_program and after a resume.
 int error_code_value();
 void set_error_code(int code);

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <memory>
 
+#include "host/cp437.h"
 #include "host/files/file_system.h"
 #include "host/host.h"
 #include "runtime/detail/file_conditions.h"
 #include "runtime/detail/file_names.h"
+#include "runtime/detail/line_end.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
 
@@ -20,16 +22,16 @@ constexpr int carriage_return = 0x0D;
 constexpr int line_feed = 0x0A;
 constexpr int end_of_text = 0x1A;  // Ctrl-Z
 constexpr int null_byte = 0x00;
-constexpr std::string_view line_end = "\r\n";
 constexpr std::size_t device_buffer_size = 1;  // a character device is unbuffered
 
+// Random, append and binary are known, and refused with 73: no program opens one.
 enum class Mode { input, output, random, append, binary };
 
 struct Channel {
     Mode mode = Mode::input;
     host::FileHandle handle = -1;
-    String name;  // normalized
-    bool device = false;
+    String name;              // normalized
+    bool device = false;      // a character device: only the in-memory file system has one
     host::FileIdentity file;  // of a file on a disk
     std::array<char, file_buffer_size> buffer{};
     std::size_t capacity = file_buffer_size;
@@ -73,13 +75,9 @@ Channel& open_channel(Integer channel) {
     return *g_channels[channel];
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 Mode mode_of(std::string_view text) {
     if (!text.empty()) {
-        switch (upper(text[0])) {
+        switch (host::ascii_upper(text[0])) {
             case 'I':
                 return Mode::input;
             case 'O':
@@ -105,7 +103,7 @@ int transfer_failure_code(const host::FileFailure& failure, bool device) {
 }
 
 [[noreturn]] void raise_critical(const host::FileFailure& failure) {
-    raise_error(critical_error_code(failure.critical, false));
+    raise_error(critical_error_code(failure.critical, /*character_device=*/false));
 }
 
 bool is_critical(const host::FileFailure& failure) {
@@ -138,8 +136,9 @@ host::FileHandle create_for_output(const String& name) {
         host::DosError reason = created.failure.error;
         if (!is_critical(created.failure) && is_access_denied(reason)) {
             bool directory_full = reason == host::DosError::no_directory_entry;
-            raise_error(directory_full || !has_extended_error() ? error::too_many_files
-                                                                : error::path_file_access_error);
+            raise_error(directory_full || !dos_tells_denials_apart()
+                            ? error::too_many_files
+                            : error::path_file_access_error);
         }
         raise_creation_failure(created.failure);
     }
@@ -169,8 +168,9 @@ host::DeviceInfo check_device(host::FileHandle handle) {
     if (info.ok() && info.value.character_device) failure = files.set_raw_mode(handle);
     if (failure.ok()) return info.value;
     files.close(handle);
-    raise_error(is_critical(failure) ? critical_error_code(failure.critical, true)
-                                     : error::device_io_error);
+    raise_error(is_critical(failure)
+                    ? critical_error_code(failure.critical, /*character_device=*/true)
+                    : error::device_io_error);
 }
 
 // The first `code` byte of the buffer from `from` to `end`, or `end` when there is none.
@@ -467,17 +467,17 @@ void write_line(Integer channel, std::string_view text) {
     Channel& open = open_channel(channel);
     if (open.mode != Mode::output) raise_error(error::bad_file_mode);
     g_selected = channel;
-    if (!open.device && open.capacity - open.position >= text.size() + line_end.size()) {
+    if (!open.device && open.capacity - open.position >= text.size() + crlf.size()) {
         // The whole line fits in the buffer: no write-out can come between its bytes.
         char* end = open.buffer.data() + open.position;
         copy_bytes(end, text.data(), text.size());
         end[text.size()] = carriage_return;
         end[text.size() + 1] = line_feed;
-        open.position += text.size() + line_end.size();
+        open.position += text.size() + crlf.size();
         g_selected = 0;
         return;
     }
-    for (std::string_view bytes : {text, line_end}) {
+    for (std::string_view bytes : {text, crlf}) {
         while (!bytes.empty()) {
             if (open.position == open.capacity) write_out_or_raise(channel, open);
             std::size_t room = std::min(open.capacity - open.position, bytes.size());

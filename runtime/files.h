@@ -29,7 +29,8 @@ void open_file(std::string_view mode, Integer channel, std::string_view name,
 // -1 when no further byte can be read from the input channel, else 0; reads nothing away.
 Integer at_end(Integer channel);
 
-// The next line of the input channel without its line end.
+// The next line of the input channel without its line end. (No program calls it: pwboot reads
+// with read_line_into.)
 String read_line(Integer channel);
 // The same as assign_text(variable, read_line(channel)), reusing the variable's storage; the
 // variable keeps its text when the read fails.
@@ -42,9 +43,11 @@ void write_line(Integer channel, std::string_view text);
 // close frees its channel all the same; 61 for a disk that filled up, found by the write-out
 // or only by the close.
 void close_all();
-// Closes the listed channels; a listed channel that is not open is passed over.
+// Closes the listed channels; a listed channel that is not open is passed over. (No program
+// calls it: pwboot closes with close_all.)
 void close_channels(std::initializer_list<Integer> channels);
 
+// (No program asks these two: the tests look at the channels with them.)
 bool is_channel_open(Integer channel);
 
 // The channel a read or write is working on, 0 when none: set for the one operation, and

@@ -58,10 +58,6 @@ void store_byte(Word offset, Integer value) {
                         static_cast<std::uint8_t>(value & 0xFF));
 }
 
-Integer read_byte(Word offset) {
-    return memory().read_byte(host::linear_address(current_segment(), offset));
-}
-
 DataWord::DataWord() : address_(g_next_data_word) {
     if (g_next_data_word >= data_words_limit * word_size)
         throw std::length_error("no free word left in the data segment");
@@ -85,10 +81,6 @@ void far_call(std::initializer_list<Word> arguments, Word entry_offset_address) 
         g_far_call_failure = result.describe();
         raise_error(error::illegal_function_call);
     }
-}
-
-bool interrupts_enabled() {
-    return machine().interrupts_enabled();
 }
 
 const std::string& far_call_failure() {

@@ -25,8 +25,6 @@ Segment allocate_paragraphs(Word paragraphs);
 
 // Stores the low 8 bits of the value at the offset in the current segment; no range check.
 void store_byte(Word offset, Integer value);
-// The byte at the offset in the current segment.
-Integer read_byte(Word offset);
 
 // A 16-bit variable of the program in the data segment. Machine code reaches it through its
 // address; the program reads and writes it like any of its variables. It starts at 0.
@@ -50,11 +48,8 @@ class DataWord {
 // kept) raises 5 "Illegal function call"; far_call_failure() then tells what happened.
 void far_call(std::initializer_list<Word> arguments, Word entry_offset_address);
 
-// Whether the processor serves interrupts (IF set): loaded code that masks them must unmask
-// them before it returns.
-bool interrupts_enabled();
-
-// What went wrong in the last far call that failed ("" when none has).
+// What went wrong in the last far call that failed ("" when none has). (No program shows it:
+// the tests read what the code did.)
 const std::string& far_call_failure();
 
 }  // namespace pw

@@ -29,13 +29,9 @@ constexpr double long_low = std::numeric_limits<std::int32_t>::min();
 constexpr double long_high = std::numeric_limits<std::int32_t>::max();
 constexpr std::uint32_t upper_half_mask = 0xFFFF0000u;
 
-// Skipped before the number: blank, tab and line feed (not carriage return).
-bool is_leading_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
-}
-// Ignored wherever they stand inside a decimal number.
+// Ignored wherever they stand inside a decimal number: those before it, and carriage return.
 bool is_inner_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return is_blank_before_number(c) || c == '\r';
 }
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -355,7 +351,7 @@ void append_exponent(String& text, int exponent) {
 
 ParsedNumber parse_number_prefix(std::string_view text) {
     std::size_t skipped = 0;
-    while (skipped < text.size() && is_leading_blank(text[skipped])) ++skipped;
+    while (skipped < text.size() && is_blank_before_number(text[skipped])) ++skipped;
     Reader in{text.substr(skipped, read_limit)};
 
     ReadNumber number;

@@ -9,6 +9,12 @@
 
 namespace pw {
 
+// The blanks that reading skips before a number: blank, tab and line feed (not carriage
+// return).
+constexpr bool is_blank_before_number(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
 // Reads a number from the start of the text (decimal, or &H/&O integers); ignores what
 // follows. Raises 6 beyond the double range and 13 for a type character that does not fit.
 double parse_number(std::string_view text);

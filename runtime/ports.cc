@@ -9,8 +9,4 @@ void port_out(Word port, Integer value) {
     host::current().ports->out(port, static_cast<std::uint8_t>(value & 0xFF));
 }
 
-Integer port_in(Word port) {
-    return host::current().ports->in(port);
-}
-
 }  // namespace pw

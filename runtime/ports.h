@@ -1,4 +1,5 @@
-// Byte access to the PC's I/O ports.
+// Byte writes to the PC's I/O ports: the setting byte that programs the card (the timing
+// probe's accesses are its 8086 code's own).
 #pragma once
 
 #include "runtime/number.h"
@@ -7,6 +8,5 @@ namespace pw {
 
 // Writes the low 8 bits of the value to the port.
 void port_out(Word port, Integer value);
-Integer port_in(Word port);
 
 }  // namespace pw

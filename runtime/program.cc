@@ -1,15 +1,15 @@
 #include "runtime/program.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <limits>
 #include <new>
 #include <string>
 
+#include "host/hex_digits.h"
 #include "host/host.h"
 #include "host/process.h"
 #include "runtime/detail/dos_console.h"
+#include "runtime/detail/line_end.h"
 #include "runtime/detail/messages.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
@@ -18,31 +18,19 @@ namespace pw {
 
 namespace {
 constexpr int startup_layer_exit_status = 255;
-// The exit prompt's pause before it discards the waiting keys: keys still on their way when
-// the failure came (a key held down and repeating, the rest of a burst of typing) reach the
-// buffer meanwhile and are discarded with it, so that only a key pressed after the prompt
-// ends the program.
+// The exit prompt's pause before it discards the waiting keys: 200 000 empty loop passes, as
+// the DOS program makes them. On the PCs it was written for that was time for keys still on
+// their way to arrive and go with the rest; here it passes in about 0.1 ms and waits for no
+// key, so only the keys already waiting when it ends are discarded.
 constexpr long exit_prompt_pause_passes = 200'000;
-constexpr std::string_view crlf = "\r\n";
 
 const ProgramInfo* g_program = nullptr;
 
-// A failure of the start-up layer: "run-time error " with the number and reason lines.
-struct StartupLayerFailure {
-    messages::StartupLayerText text;
-};
-
-// CR LF "run-time error ", the number line and the reason line.
-std::string startup_layer_report(const messages::StartupLayerText& text) {
-    return std::string(crlf) + std::string(messages::startup_layer_prefix) +
-           std::string(text.number) + std::string(crlf) + std::string(text.reason) +
-           std::string(crlf);
-}
-
-std::string hex4(unsigned value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%04X", value & 0xFFFF);
-    return buffer;
+// A start-up failure: its text alone between line ends, and the exit status of every end but
+// the start-up layer's.
+int startup_failure(std::string_view text) {
+    dos_write(std::string(crlf) + std::string(text) + std::string(crlf));
+    return 0;
 }
 
 // How the body or an end step stopped: an untrapped failure is reported and its code kept for
@@ -69,7 +57,7 @@ void exit_prompt() {
 }
 
 // Program end, for every way of ending but the start-up failures.
-int finish_program() {
+int run_program_end() {
     set_trap_hook(nullptr);  // from here on no failure is offered to a handler
     run_end_steps(StepList::end, report_current_exception);
     auto& host = host::current();
@@ -93,7 +81,8 @@ void print_default_error_report(const Failure& failure) {
     report += messages::module;
     report += g_program ? g_program->module_name : std::string_view("        ");
     report += messages::at_address;
-    report += hex4(failure.point.segment) + ":" + hex4(failure.point.offset);
+    report += host::hex_digits(failure.point.segment, host::word_digits) + ":" +
+              host::hex_digits(failure.point.offset, host::word_digits);
     report += crlf;
     dos_write(report);
 }
@@ -107,27 +96,11 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body) {
     g_program = &program;
     auto& host = host::current();
     if (host.dos_version < host::DosVersion{2, 0}) return 0;
-    if (host.dos_version < host::DosVersion{2, 10}) {
-        dos_write(std::string(crlf) + std::string(messages::requires_dos) + std::string(crlf));
-        return 0;
-    }
+    if (host.dos_version < host::DosVersion{2, 10}) return startup_failure(messages::requires_dos);
     try {
-        // The numbers are computed with a 64-bit significand, which the machine must have.
-        if (std::numeric_limits<long double>::digits != 64)
-            throw StartupLayerFailure{messages::floating_point_not_loaded};
-        try {
-            run_start_steps();
-        } catch (const StartupFailure&) {
-            throw;
-        } catch (...) {
-            throw StartupFailure{messages::initialization_error};
-        }
-    } catch (const StartupFailure& failure) {
-        dos_write(std::string(crlf) + std::string(failure.text) + std::string(crlf));
-        return 0;
-    } catch (const StartupLayerFailure& failure) {
-        dos_write(startup_layer_report(failure.text));
-        return startup_layer_exit_status;
+        run_start_steps();
+    } catch (...) {
+        return startup_failure(messages::initialization_error);
     }
 
     set_error_code(0);
@@ -138,7 +111,7 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body) {
     } catch (...) {
         report_current_exception(std::current_exception());
     }
-    return finish_program();
+    return run_program_end();
 }
 
 namespace {

@@ -1,5 +1,9 @@
 #include "runtime/text.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "host/cp437.h"
 #include "runtime/errors.h"
 
 namespace pw {
@@ -7,10 +11,6 @@ namespace pw {
 namespace {
 constexpr char blank = ' ';
 constexpr int highest_code = 255;
-
-char upper_letter(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 }  // namespace
 
 Integer text_length(std::string_view text) {
@@ -77,8 +77,38 @@ Integer find_text(std::string_view searched, std::string_view sought) {
 
 String upper_text(std::string_view text) {
     String upper(text);
-    for (char& c : upper) c = upper_letter(c);
+    for (char& c : upper) c = host::ascii_upper(c);
     return upper;
+}
+
+// The places where either case of the word's first letter stands are found with memchr, which
+// passes over a line in a fraction of the instructions of a look at each byte; only those
+// places are compared whole.
+bool upper_text_contains(std::string_view text, std::string_view word) {
+    if (word.size() > text.size()) return false;
+    if (word.empty()) return !text.empty();
+    const char* const bytes = text.data();
+    const std::size_t starts = text.size() - word.size() + 1;  // the places the word may begin
+    auto next = [&](char c, std::size_t from) {
+        const void* found = std::memchr(bytes + from, c, starts - from);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : starts;
+    };
+    const char capital = word[0];
+    const char small = host::ascii_lower(capital);
+    std::size_t next_capital = next(capital, 0);
+    std::size_t next_small = small == capital ? starts : next(small, 0);
+    for (;;) {
+        const std::size_t at = std::min(next_capital, next_small);
+        if (at == starts) return false;
+        std::size_t matched = 0;
+        while (matched < word.size() && host::ascii_upper(bytes[at + matched]) == word[matched])
+            ++matched;
+        if (matched == word.size()) return true;
+        if (at == next_capital)
+            next_capital = next(capital, at + 1);
+        else
+            next_small = next(small, at + 1);
+    }
 }
 
 String trim_left(std::string_view text) {

@@ -24,6 +24,9 @@ String left_text(std::string_view text, Integer count);  // raises 5 below 0
 String mid_text(std::string_view text, Integer start, Integer count);  // raises 5
 Integer find_text(std::string_view searched, std::string_view sought);
 String upper_text(std::string_view text);
+// Whether upper_text(text) contains the word, itself in capitals (find_text gives a place),
+// without building the copy: for a test made on every line of a file.
+bool upper_text_contains(std::string_view text, std::string_view word);
 String trim_left(std::string_view text);
 
 }  // namespace pw

@@ -36,10 +36,11 @@ Integer error_code();
 // it runs names that line, and the handler runs in the line of the statement around it.
 void resumable(const std::function<void()>& statement, int line = 0);
 // Runs the test of an if or a loop as a statement of the table: its result, or true once the
-// handler resumed after a failure in it.
+// handler resumed after a failure in it. (No program calls it: pwboot resumes after no test.)
 bool resumable_test(const std::function<bool()>& test, int line = 0);
 
-// Calls a parameterless local subroutine; return_local inside it continues after the call.
+// Calls a parameterless local subroutine; return_local inside it continues after the call. (No
+// program calls these two: pwboot's local subroutines are plain calls of member functions.)
 // Raises "Out of stack space" when the 2 KB program stack holds no further return point.
 void call_local(const std::function<void()>& subroutine);
 // Raises 3 "RETURN without GOSUB" when the current level has no pending call.

@@ -5,7 +5,7 @@
 # every .deb (the package and its -dbgsym) with the first build's, byte for byte:
 #
 #   build      source                        user     umask  TZ                locale   jobs
-#   reference  clone, one path               caller   022    UTC               C.UTF-8  all
+#   reference  clone, one path               caller   022    UTC               C.UTF-8  JOBS
 #   elsewhere  clone, a deeper other path    caller   077    America/New_York  C        1
 #   other      clone owned by another user   nobody   027    Asia/Kolkata      POSIX    2
 #   archive    `git archive` export, no .git caller   002    Pacific/Auckland  C.UTF-8  3
@@ -14,8 +14,11 @@
 #
 #   bash tools/check_reproducible.sh [COMMIT]     (HEAD unless named; uncommitted changes
 #                                                  do not take part)
+#
+# JOBS is the reference build's number of jobs (one for each processor unless set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/jobs.sh
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
 repository=$(pwd)
 work=$(mktemp -d)
@@ -52,14 +55,14 @@ build() {
     (
         cd "$tree"
         umask "$5"
-        export TZ=$6 LC_ALL=$7 DEB_BUILD_OPTIONS="nocheck parallel=${8/all/$(nproc)}"
+        export TZ=$6 LC_ALL=$7 DEB_BUILD_OPTIONS="nocheck parallel=$8"
         "${as[@]}" dpkg-buildpackage -us -uc -b
     ) >"$log" 2>&1 || { cat "$log" >&2; echo "the $name build failed" >&2; exit 1; }
     mv "$(dirname "$tree")"/*.deb "$work/$name/"
 }
 
 builds=(reference)
-build reference one/portwise clone caller 022 UTC C.UTF-8 all
+build reference one/portwise clone caller 022 UTC C.UTF-8 "$jobs"
 build elsewhere two/deeper/other-checkout clone caller 077 America/New_York C 1
 builds+=(elsewhere)
 if [ "$(id -u)" = 0 ]; then

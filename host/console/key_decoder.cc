@@ -85,7 +85,7 @@ std::optional<std::uint8_t> alt_scan_code(char c) {
                                                 "1234567890-="};
     static constexpr std::uint8_t first_scan[] = {scan::alt_q, scan::alt_a, scan::alt_z,
                                                   scan::alt_1};
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = ascii_lower(c);
     for (int r = 0; r < 4; ++r) {
         auto at = rows[r].find(c);
         if (at != std::string_view::npos) return static_cast<std::uint8_t>(first_scan[r] + at);

@@ -2,17 +2,16 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "host/console/screen_settings.h"
+#include "host/hex_digits.h"
 #include "host/setting_file.h"
 #include "host/system_calls.h"
 
@@ -23,7 +22,8 @@ constexpr int no_copy = -1;
 // The new file's name: a dot, the dump's name (cut to this many bytes), a random number, so
 // that nobody can put something there first.
 constexpr std::size_t kept_name_bytes = 200;
-static_assert(1 + kept_name_bytes + 1 + 16 + sizeof ".new" <= NAME_MAX + 1);
+constexpr std::size_t random_digits = 16;
+static_assert(1 + kept_name_bytes + 1 + random_digits + sizeof ".new" <= NAME_MAX + 1);
 
 // Two buffers: the one published stays untouched while the next copy goes into the other,
 // so that a signal handler never reads a half-written dump.
@@ -39,20 +39,10 @@ struct DumpCopy {
 static_assert(std::atomic<int>::is_always_lock_free);
 DumpCopy g_copy;
 
-std::string random_hex() {
-    std::uint64_t number = 0;
-    if (::getrandom(&number, sizeof number, GRND_NONBLOCK) != sizeof number)
-        number = static_cast<std::uint64_t>(
-                     std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                 static_cast<std::uint64_t>(::getpid());
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(number));
-    return text;
-}
-
 // The directory and names of the dump, in static storage; replaces any kept before.
 void keep_place(SettingFile file) {
-    std::string new_name = "." + file.name.substr(0, kept_name_bytes) + "." + random_hex() + ".new";
+    std::string new_name = "." + file.name.substr(0, kept_name_bytes) + "." +
+                           random_small_hex_digits(random_digits) + ".new";
     if (g_copy.directory >= 0) sys::close(g_copy.directory);
     g_copy.directory = file.directory.release();
     std::snprintf(g_copy.name, sizeof g_copy.name, "%s", file.name.c_str());

@@ -14,23 +14,6 @@
 
 namespace host {
 
-int drive_index(char letter) {
-    char upper = ascii_upper(letter);
-    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
-}
-
-std::vector<std::string_view> dos_path_components(std::string_view path) {
-    std::vector<std::string_view> parts;
-    while (!path.empty()) {
-        auto cut = path.find_first_of(dos_path_separators);
-        auto part = path.substr(0, cut);
-        if (!part.empty()) parts.push_back(part);
-        if (cut == std::string_view::npos) break;
-        path.remove_prefix(cut + 1);
-    }
-    return parts;
-}
-
 namespace {
 constexpr unsigned char first_cp437_only_byte = 128;
 // At most: the umask may take more away. A created file is its owner's alone to change.
@@ -474,7 +457,7 @@ FileResult<HostFileSystem::Place> HostFileSystem::locate(std::string_view dos_na
     // and then name the directory above the drive's.
     dos_name = dos_name.substr(0, dos_name.find('\0'));
     FileResult<Place> result;
-    int drive = dos_name.size() >= 2 && dos_name[1] == ':' ? drive_index(dos_name[0]) : -1;
+    int drive = drive_of(dos_name);
     if (drive < 0 || !drives_[drive]) {
         result.failure = path_not_found;
         return result;
@@ -517,7 +500,7 @@ bool HostFileSystem::is_directory(std::string_view dos_name) {
     return located.ok() && place.kind == EntryKind::directory;
 }
 
-FileResult<FileHandle> HostFileSystem::remember(Descriptor fd, OpenFile file) {
+FileResult<FileHandle> HostFileSystem::add_open_file(Descriptor fd, OpenFile file) {
     FileHandle handle = fd.release();
     open_files_[handle] = std::move(file);
     return {handle, {}};
@@ -538,8 +521,8 @@ FileResult<FileHandle> HostFileSystem::open(std::string_view dos_name, OpenAcces
     OpenedFile opened;
     if (FileFailure failure = located.value.open_file(access, opened); !failure.ok())
         return {-1, failure};
-    return remember(std::move(opened.fd),
-                    {false, identity_of(opened.info), opened.info.st_mode, nullptr});
+    return add_open_file(std::move(opened.fd),
+                         {false, identity_of(opened.info), opened.info.st_mode, nullptr});
 }
 
 FileResult<FileHandle> HostFileSystem::create(std::string_view dos_name) {
@@ -566,7 +549,7 @@ FileResult<FileHandle> HostFileSystem::open_for_output(Place& place, bool creati
     if (found.ok() && checked.write_protected) {
         // 3Ch fails at once on a write-protected disk; 3Dh opens, and fails at the first write.
         if (creating) return {-1, failure_from_errno(EROFS)};
-        return remember(std::move(checked.fd), {true, identity_of(checked.info), {}, nullptr});
+        return add_open_file(std::move(checked.fd), {true, identity_of(checked.info), {}, nullptr});
     }
     const struct stat* replaced = found.ok() ? &checked.info : nullptr;
     if (int error = output->file.begin(directory.get(), output->name, new_file_mode(replaced))) {
@@ -575,7 +558,7 @@ FileResult<FileHandle> HostFileSystem::open_for_output(Place& place, bool creati
             return {-1, failure_from_errno(error)};
         output->no_room = true;
         FileIdentity identity = output->held.file;
-        return remember(std::move(checked.fd), {false, identity, {}, std::move(output)});
+        return add_open_file(std::move(checked.fd), {false, identity, {}, std::move(output)});
     }
     FileIdentity identity = output->held.file;
     if (!found.ok()) {  // the new file itself is the file of the handle

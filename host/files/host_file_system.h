@@ -25,24 +25,16 @@
 #include <vector>
 
 #include "host/files/beneath.h"
+#include "host/files/dos_names.h"
 #include "host/files/file_system.h"
 #include "host/files/unfinished_file.h"
 #include "host/system_calls.h"
 
 namespace host {
 
-inline constexpr int drive_count = 26;  // A: to Z:
-
 // The host directory of each drive letter; a letter without one is a drive that does not
 // exist.
 using DriveTable = std::array<std::optional<std::string>, drive_count>;
-
-inline constexpr std::string_view dos_path_separators = "\\/";
-
-// The index of a drive letter of either case (A: is 0), -1 for anything else.
-int drive_index(char letter);
-// The components of a DOS path, split at its separators; empty ones are left out.
-std::vector<std::string_view> dos_path_components(std::string_view path);
 
 // The host name of one component of a DOS name: bytes 128 to 255 (code page 437) become
 // their characters in UTF-8, every other byte stays.
@@ -103,7 +95,7 @@ class HostFileSystem final : public FileSystem {
     // Where the DOS name lies: the directory that holds its last component, which is looked
     // up there but not followed. `writing` chooses what a name that leads off the drive is.
     FileResult<Place> locate(std::string_view dos_name, bool writing);
-    FileResult<FileHandle> remember(Descriptor fd, OpenFile file);
+    FileResult<FileHandle> add_open_file(Descriptor fd, OpenFile file);
     // 3Dh for writing (`creating` false) and 3Ch at the place of the name.
     FileResult<FileHandle> open_for_output(Place& place, bool creating);
     // Puts what was written in place of the name, at the close.

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/cp437.h"
+#include "host/files/dos_names.h"
+
 namespace host {
 
 namespace {
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-int drive_index(char letter) {
-    char u = upper(letter);
-    return u >= 'A' && u <= 'Z' ? u - 'A' : -1;
-}
-
 std::string parent_of(const std::string& key) {
     auto cut = key.find_last_of('\\');
     return cut == std::string::npos ? key : key.substr(0, cut);
@@ -27,7 +21,7 @@ MemoryFileSystem::MemoryFileSystem() {
 
 void MemoryFileSystem::add_drive(char letter) {
     drives_[drive_index(letter)].exists = true;
-    directories_.insert(std::string(1, upper(letter)) + ":");
+    directories_.insert(std::string(1, ascii_upper(letter)) + ":");
 }
 
 void MemoryFileSystem::set_disk_present(char letter, bool present) {
@@ -40,7 +34,7 @@ void MemoryFileSystem::set_write_protected(char letter, bool protect) {
 
 std::string MemoryFileSystem::key_of(std::string_view dos_name) {
     std::string key;
-    for (char c : dos_name) key += c == '/' ? '\\' : upper(c);
+    for (char c : dos_name) key += c == '/' ? '\\' : ascii_upper(c);
     while (key.size() > 2 && key.back() == '\\') key.pop_back();
     return key;
 }
@@ -84,7 +78,7 @@ std::optional<std::string> MemoryFileSystem::contents(std::string_view dos_name)
 }
 
 void MemoryFileSystem::set_current(char drive, std::string directory) {
-    current_drive_ = upper(drive);
+    current_drive_ = ascii_upper(drive);
     current_directory_ = std::move(directory);
 }
 
@@ -118,7 +112,7 @@ MemoryFileSystem::Handle* MemoryFileSystem::find(FileHandle handle) {
 }
 
 FileFailure MemoryFileSystem::check_directory(const std::string& key) const {
-    int drive = key.size() >= 2 && key[1] == ':' ? drive_index(key[0]) : -1;
+    int drive = drive_of(key);
     if (drive < 0 || !drives_[drive].exists) return FileFailure::dos(DosError::path_not_found);
     if (!drives_[drive].disk_present) return FileFailure::interrupt(CriticalError::drive_not_ready);
     if (!directories_.count(parent_of(key))) return FileFailure::dos(DosError::path_not_found);
@@ -220,7 +214,7 @@ FileFailure MemoryFileSystem::set_raw_mode(FileHandle handle) {
 FileResult<std::string> MemoryFileSystem::current_directory(char drive) {
     int index = drive_index(drive);
     if (index < 0 || !drives_[index].exists) return {{}, FileFailure::dos(DosError::invalid_drive)};
-    if (upper(drive) == current_drive_) return {current_directory_, {}};
+    if (ascii_upper(drive) == current_drive_) return {current_directory_, {}};
     return {std::string(), {}};
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/files/dos_names.h"
 #include "host/files/file_system.h"
 
 namespace host {
@@ -105,7 +106,7 @@ class MemoryFileSystem final : public FileSystem {
     const Fault* take_fault(FileCall call);
     Handle* find(FileHandle handle);
 
-    std::array<Drive, 26> drives_{};
+    std::array<Drive, drive_count> drives_{};
     std::set<std::string> directories_;
     std::map<std::string, File> files_;
     std::map<std::string, std::string> links_;  // name -> the file's own name

@@ -4,16 +4,15 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "host/hex_digits.h"
 
 namespace host {
 
@@ -71,17 +70,6 @@ bool is_unfinished_name(std::string_view entry, std::string_view prefix) {
     if (process.find_first_not_of("0123456789") != std::string_view::npos) return false;
     return digits.size() == random_digits &&
            digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-std::string random_part() {
-    std::uint32_t bits = 0;
-    if (sys::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
-        bits =
-            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string digits(random_digits, '0');
-    for (std::size_t i = 0; i < random_digits; ++i) digits[i] = hex[(bits >> (4 * i)) & 0xF];
-    return digits;
 }
 
 // The names of the directory's entries that are unfinished files for the prefix; none where
@@ -146,7 +134,7 @@ int UnfinishedFile::begin(int directory, std::string_view name, mode_t mode) {
 int UnfinishedFile::create(mode_t mode) {
     const std::string prefix = prefix_for(name_) + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < naming_attempts; ++attempt) {
-        std::string candidate = prefix + random_part();
+        std::string candidate = prefix + random_small_hex_digits(random_digits);
         int fd = sys::openat(directory_.get(), candidate.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno == EEXIST) continue;

@@ -3,17 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <string>
+
+#include "host/hex_digits.h"
 
 namespace host {
 
 void LoggedPorts::append(const char* direction, Port port, std::uint8_t value) {
-    char line[sizeof "OUT 0200 01\n"];
-    int length = std::snprintf(line, sizeof line, "%s %04X %02X\n", direction, port, value);
-    if (length <= 0) return;
-    auto size = static_cast<std::size_t>(length);
+    const std::string line = std::string(direction) + " " + hex_digits(port, word_digits) + " " +
+                             hex_digits(value, byte_digits) + "\n";
+    const std::size_t size = line.size();
     errno = 0;
-    std::size_t written = write_all(log_.get(), line, size);
+    std::size_t written = write_all(log_.get(), line.data(), size);
     if (written == size) return;
     int problem = errno != 0 ? errno : ENOSPC;
     off_t end = sys::lseek(log_.get(), 0, SEEK_END);

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "host/hex_digits.h"
 #include "host/machine/port_bus.h"
 
 // The emulator's header defines u8 to s64 as macros: this is the one file that includes it,
@@ -34,16 +35,6 @@ unsigned access_bytes(unsigned width) {
     }
 }
 
-char hex_digit(unsigned value) {
-    return "0123456789ABCDEF"[value & 0xF];
-}
-
-std::string hex(unsigned value, int digits) {
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        text[static_cast<std::size_t>(i)] = hex_digit(value);
-    return text;
-}
 }  // namespace
 
 // The emulated processor. Every memory access and every port access of the emulator comes
@@ -215,12 +206,13 @@ CallResult Machine8086::far_call(const FarCall& call, PortBus& ports) {
 }
 
 std::string CallResult::describe() const {
-    std::string where = " at " + hex(segment, 4) + ":" + hex(offset, 4);
+    std::string where =
+        " at " + hex_digits(segment, word_digits) + ":" + hex_digits(offset, word_digits);
     switch (outcome) {
         case CallOutcome::returned:
             return "returned";
         case CallOutcome::interrupt:
-            return "interrupt " + hex(interrupt_number, 2) + "h" + where;
+            return "interrupt " + hex_digits(interrupt_number, byte_digits) + "h" + where;
         case CallOutcome::instruction_limit:
             return "no return within " + std::to_string(far_call_instruction_limit) +
                    " instructions" + where;

@@ -56,6 +56,9 @@ inline constexpr std::uint16_t interrupt_flag = 0x0200;  // IF in the flags regi
 class Machine8086 {
   public:
     explicit Machine8086(const DosMemoryLayout& layout = {});
+    // Virtual with nothing deriving: Host's destructor then reaches it through the vtable,
+    // which only the constructor refers to, so a program that makes no 8086 (pwboot) links
+    // neither it nor the emulator's library.
     virtual ~Machine8086();
     Machine8086(const Machine8086&) = delete;
     Machine8086& operator=(const Machine8086&) = delete;

@@ -43,13 +43,13 @@ ConsoleState& console_afresh() {
     return g_console;
 }
 
-void settle(ConsoleState& state) {
+void scroll_if_started_on_last_row(ConsoleState& state) {
     if (!state.start_scroll_pending) return;
     state.start_scroll_pending = false;
     state.display->scroll_up(state.window_top(), state.window_bottom(), text_attribute);
 }
 
-void finish(ConsoleState& state) {
+void place_cursor_and_flush(ConsoleState& state) {
     state.display->place_cursor({state.row, state.column});
     state.display->flush();
 }

@@ -47,10 +47,10 @@ struct ConsoleState {
 ConsoleState& console();
 // The state set up afresh from the current host: for program start and for tests.
 ConsoleState& console_afresh();
-// Before the first output: the scroll of a start on row H.
-void settle(ConsoleState& state);
+// Before each output: the one scroll that a start on row H holds back until the first.
+void scroll_if_started_on_last_row(ConsoleState& state);
 // After each operation: the display learns the cursor and shows what was drawn.
-void finish(ConsoleState& state);
+void place_cursor_and_flush(ConsoleState& state);
 // The column on redirected output after one more byte written to it.
 void advance_stream_column(ConsoleState& state, std::uint8_t byte);
 

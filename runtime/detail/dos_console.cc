@@ -56,9 +56,9 @@ void dos_write(std::string_view bytes) {
         return;
     }
     auto& state = console();
-    settle(state);
+    scroll_if_started_on_last_row(state);
     for (char c : bytes) teletype(state, static_cast<std::uint8_t>(c));
-    finish(state);
+    place_cursor_and_flush(state);
 }
 
 void dos_wait_for_key() {

@@ -40,15 +40,15 @@ bool is_access_denied(host::DosError error) {
            error == DosError::lock_violation || error == DosError::no_directory_entry;
 }
 
-bool has_extended_error() {
+bool dos_tells_denials_apart() {
     return host::current().dos_version >= first_with_extended_error;
 }
 
 int access_denied_code(host::DosError error) {
     bool violation =
         error == host::DosError::sharing_violation || error == host::DosError::lock_violation;
-    return violation && has_extended_error() ? error::permission_denied
-                                             : error::path_file_access_error;
+    return violation && dos_tells_denials_apart() ? error::permission_denied
+                                                  : error::path_file_access_error;
 }
 
 int refused_transfer_code(host::DosError error, bool character_device) {

@@ -6,7 +6,8 @@
 
 namespace pw {
 
-// The code raised at once for a critical condition, on a disk or on a character device.
+// The code raised at once for a critical condition, on a disk or on a character device (which
+// only the in-memory file system has: a drive on a host directory holds files alone).
 int critical_error_code(host::CriticalError condition, bool character_device);
 
 // DOS answers "access denied" for a denied access, a sharing or lock violation and a full
@@ -15,7 +16,7 @@ bool is_access_denied(host::DosError error);
 
 // DOS 3 and later can tell a sharing or lock violation (and a full directory) from other
 // denied accesses; earlier versions report only "access denied".
-bool has_extended_error();
+bool dos_tells_denials_apart();
 
 // A denied access: 70 "Permission denied" for a sharing or lock violation, else 75
 // "Path/File access error".

@@ -3,38 +3,17 @@
 #include <array>
 #include <vector>
 
+#include "host/cp437.h"
+#include "host/files/dos_names.h"
 #include "runtime/errors.h"
 
 namespace pw {
 
 namespace {
+// The device names: no program opens one, and open_file refuses them (68).
 constexpr std::size_t device_prefix_length = 4;  // KYBD, then the colon as 5th character
 constexpr std::array<std::string_view, 9> device_names = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                                           "LPT1", "LPT2", "LPT3", "PIPE"};
-constexpr std::string_view separators = "\\/";
-constexpr std::string_view refused_characters = "\"+,:;<=>[]|*?";
-constexpr unsigned char first_printable = 0x20;
-constexpr std::size_t base_length = 8;
-constexpr std::size_t extension_length = 3;
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-String upper_all(std::string_view text) {
-    String result(text);
-    for (char& c : result) c = upper(c);
-    return result;
-}
-
-bool is_separator(char c) {
-    return separators.find(c) != std::string_view::npos;
-}
-
-bool is_refused(char c) {
-    return static_cast<unsigned char>(c) < first_printable ||
-           refused_characters.find(c) != std::string_view::npos;
-}
 
 [[noreturn]] void bad_name() {
     raise_error(error::bad_file_name);
@@ -48,21 +27,21 @@ String shape_component(std::string_view component) {
     std::size_t base = 0;
     std::size_t extension = 0;
     for (char c : component) {
-        if (is_refused(c)) bad_name();
+        if (host::is_refused_in_dos_name(c)) bad_name();
         if (c == '.') {
             if (in_extension) bad_name();
             in_extension = true;
             shaped += '.';
             continue;
         }
-        if (!in_extension && base == base_length) {
+        if (!in_extension && base == host::dos_base_length) {
             in_extension = true;
             shaped += '.';
         }
         if (!in_extension) {
             shaped += c;
             ++base;
-        } else if (extension < extension_length) {
+        } else if (extension < host::dos_extension_length) {
             shaped += c;
             ++extension;
         }
@@ -82,36 +61,36 @@ NormalizedName normalize_file_name(std::string_view name, host::FileSystem& file
     if (name.empty()) raise_error(error::bad_file_name_or_number);
 
     if (name.size() > device_prefix_length && name[device_prefix_length] == ':') {
-        String prefix = upper_all(name.substr(0, device_prefix_length));
+        String prefix = upper_text(name.substr(0, device_prefix_length));
         for (std::string_view device : device_names)
             if (prefix == device) return NormalizedName{prefix + ":", true};
     }
 
     char drive;
     std::string_view rest = name;
-    if (name.size() >= 2 && name[1] == ':') {
-        drive = upper(name[0]);
+    if (host::begins_with_drive(name)) {
+        drive = host::ascii_upper(name[0]);
         rest.remove_prefix(2);
     } else {
         drive = files.current_drive();
     }
 
     String path;
-    if (rest.empty() || !is_separator(rest[0])) {
+    if (rest.empty() || !host::is_dos_path_separator(rest[0])) {
         auto directory = files.current_directory(drive);
         if (!directory.ok()) raise_error(error::device_unavailable);
         path = "\\" + directory.value;
         if (!directory.value.empty()) path += '\\';
     }
     path += rest;
-    path = upper_all(path);
+    path = upper_text(path);
 
     // path begins with a separator: split it into separator-and-name pairs.
     std::vector<Component> kept;
     std::size_t at = 0;
     while (at < path.size()) {
         char separator = path[at];
-        std::size_t end = path.find_first_of(separators, at + 1);
+        std::size_t end = path.find_first_of(host::dos_path_separators, at + 1);
         if (end == String::npos) end = path.size();
         std::string_view component = std::string_view(path).substr(at + 1, end - at - 1);
         at = end;

@@ -14,17 +14,20 @@ inline constexpr std::string_view of = " of ";
 inline constexpr std::string_view line = "line ";
 inline constexpr std::string_view module = "module ";
 inline constexpr std::string_view at_address = " at address ";
-inline constexpr std::string_view break_text = "*Break*";
+inline constexpr std::string_view break_text = "*Break*";  // no program reads keyboard lines
 inline constexpr std::string_view exit_prompt = "Hit any key to return to system";
 
-// Start-up failures.
+// Start-up failures. The last three nothing raises: no start step of these services sets up
+// memory of its own.
 inline constexpr std::string_view requires_dos = "Requires DOS 2.10 or later";
 inline constexpr std::string_view initialization_error = "Error during run-time initialization";
 inline constexpr std::string_view startup_out_of_memory = "Out of memory";
 inline constexpr std::string_view memory_arena_error = "DOS memory-arena error";
 inline constexpr std::string_view far_heap_corrupt = "Far heap corrupt";
 
-// Start-up layer failures: a number line and a reason line after "run-time error ".
+// Start-up layer failures: a number line and a reason line after "run-time error ". Only R6000
+// is printed (memory that ran out); R6002 cannot come (the build requires the 64-bit
+// significand), and nothing here raises the others.
 inline constexpr std::string_view startup_layer_prefix = "run-time error ";
 struct StartupLayerText {
     std::string_view number;

@@ -6,15 +6,8 @@
 
 #include <exception>
 #include <functional>
-#include <string_view>
 
 namespace pw {
-
-// What a start step throws when the services cannot start; the text is printed alone and the
-// program ends with exit status 0.
-struct StartupFailure {
-    std::string_view text;
-};
 
 // start: before the first statement; end: closing and writing out, before the exit prompt;
 // restore: giving back what the services took over at start (the screen), after it; failure:

@@ -16,6 +16,7 @@
 #include "tests/support/pty_process.h"
 #include "tests/support/pwboot_run.h"
 #include "tests/support/pwboot_screens.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -25,11 +26,7 @@ namespace fs = std::filesystem;
 
 // The package's version, as the changelog's latest entry names it.
 std::string changelog_version() {
-    const char* dir = std::getenv("PW_SOURCE_DIR");
-#ifdef PW_SOURCE_DIR
-    if (!dir) dir = PW_SOURCE_DIR;
-#endif
-    std::ifstream changelog(fs::path(dir ? dir : ".") / "debian" / "changelog");
+    std::ifstream changelog(source_dir() / "debian" / "changelog");
     std::string head;
     std::getline(changelog, head);
     std::smatch version;

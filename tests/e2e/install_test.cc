@@ -159,6 +159,23 @@ void PrintTo(const SystemInstall& install, std::ostream* out) {
     *out << install.prefix;
 }
 
+// The unit's command lines.
+std::vector<std::string> exec_starts_of(const fs::path& unit) {
+    std::istringstream lines(read_file(unit));
+    std::vector<std::string> exec_starts;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("ExecStart=", 0) == 0) exec_starts.push_back(line);
+    return exec_starts;
+}
+
+// The install of the programs and then of the system component for the prefix beneath root.
+std::string system_install(const std::string& cmake, const fs::path& root, const char* prefix) {
+    const std::string install = "DESTDIR=" + shell_quote(root.string()) + " " + shell_quote(cmake) +
+                                " --install " + shell_quote(build_dir().string()) + " --prefix " +
+                                prefix;
+    return install + " && " + install + " --component system";
+}
+
 class SystemComponent : public ::testing::TestWithParam<SystemInstall> {};
 
 TEST_P(SystemComponent, TheUnitStartsThePrefixsProgramAndVerifies) {
@@ -167,21 +184,12 @@ TEST_P(SystemComponent, TheUnitStartsThePrefixsProgramAndVerifies) {
     std::string cmake = cmake_command();
     if (cmake.empty()) GTEST_SKIP() << "cmake not found";
     pw::testing::TempDirectory root;
-    const std::string install = "DESTDIR=" + shell_quote(root.path().string()) + " " +
-                                shell_quote(cmake) + " --install " +
-                                shell_quote(build_dir().string()) + " --prefix " + row.prefix;
-    ShellResult programs = run_shell(install + " 2>&1");
-    ASSERT_EQ(programs.exit_status, 0) << programs.output;
-    ShellResult system = run_shell(install + " --component system 2>&1");
+    ShellResult system = run_shell(system_install(cmake, root.path(), row.prefix) + " 2>&1");
     ASSERT_EQ(system.exit_status, 0) << system.output;
 
     const fs::path unit = root / row.unit;
     ASSERT_TRUE(fs::is_regular_file(unit)) << system.output;
-    std::istringstream lines(read_file(unit));
-    std::vector<std::string> exec_starts;
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("ExecStart=", 0) == 0) exec_starts.push_back(line);
-    EXPECT_EQ(exec_starts, std::vector<std::string>{row.exec_start});
+    EXPECT_EQ(exec_starts_of(unit), std::vector<std::string>{row.exec_start});
     EXPECT_TRUE(fs::is_regular_file(root / "etc/default/pwtune"));
     for (const auto& entry : fs::recursive_directory_iterator(root.path()))
         EXPECT_EQ(entry.path().string().find(".wants"), std::string::npos) << "enabled";
@@ -209,6 +217,32 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, SystemComponent, ::testing::ValuesIn(system_i
                                  if (c == '/') c = '_';
                              return "prefix" + name;
                          });
+
+// Installs from one build for every prefix at the same time, as the tests above run side by
+// side: each installs the unit of its own prefix, never one written for another.
+TEST(SystemComponentsAtOnce, EachInstallsTheUnitOfItsOwnPrefix) {
+    if (!std::getenv("PW_BIN_DIR")) GTEST_SKIP() << "PW_BIN_DIR is not set";
+    std::string cmake = cmake_command();
+    if (cmake.empty()) GTEST_SKIP() << "cmake not found";
+    constexpr int rounds = 5;
+    pw::testing::TempDirectory root;
+    for (int round = 0; round < rounds; ++round) {
+        // Each beneath a root of its own: root/ROUND/PREFIX.
+        auto root_of = [&](const SystemInstall& row) {
+            return root / std::to_string(round) / fs::path(row.prefix).relative_path();
+        };
+        std::string at_once = "(";
+        for (const SystemInstall& row : system_installs)
+            at_once += "(" + system_install(cmake, root_of(row), row.prefix) + ") >/dev/null & ";
+        ShellResult run = run_shell(at_once + "wait) 2>&1");
+        for (const SystemInstall& row : system_installs) {
+            const fs::path unit = root_of(row) / row.unit;
+            ASSERT_TRUE(fs::is_regular_file(unit)) << run.output;
+            EXPECT_EQ(exec_starts_of(unit), std::vector<std::string>{row.exec_start})
+                << "round " << round;
+        }
+    }
+}
 
 // The pages as they stand in doc/: roff that the formatters take without a complaint.
 struct PageChecker {

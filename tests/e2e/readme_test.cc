@@ -24,6 +24,7 @@
 #include "tests/e2e/private_mounts.h"
 #include "tests/support/process.h"
 #include "tests/support/shell.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -41,14 +42,6 @@ constexpr std::size_t block_indent = 4;
 constexpr std::size_t image_mib = 34;
 constexpr std::size_t sector = 512;
 constexpr std::size_t partition_start = 2048;
-
-fs::path source_dir() {
-    const char* dir = std::getenv("PW_SOURCE_DIR");
-#ifdef PW_SOURCE_DIR
-    if (!dir) dir = PW_SOURCE_DIR;
-#endif
-    return dir ? fs::path(dir) : fs::path(".");
-}
 
 struct Block {
     std::string kind;

@@ -26,6 +26,7 @@
 #include "tests/e2e/service_sandbox.h"
 #include "tests/support/port_file_server.h"
 #include "tests/support/process.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/unavailable.h"
 
@@ -239,14 +240,6 @@ TEST_F(RealPorts, ADevPortThatCannotBeOpenedIsRefusedInOneLine) {
 }
 
 // --- pwtune.service -----------------------------------------------------------------------
-
-fs::path source_dir() {
-    const char* dir = std::getenv("PW_SOURCE_DIR");
-#ifdef PW_SOURCE_DIR
-    if (!dir) dir = PW_SOURCE_DIR;
-#endif
-    return dir ? fs::path(dir) : fs::path(".");
-}
 
 std::vector<std::string> words(const std::string& text) {
     std::istringstream in(text);

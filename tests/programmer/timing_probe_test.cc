@@ -42,7 +42,7 @@ TEST_F(TimingProbeTest, CountIsTheReadThatFirstShowsBit0Clear) {
         card_answers({row.falls_at});
         probe.load_and_run(0);
         EXPECT_EQ(probe.probe_count, row.count);
-        EXPECT_TRUE(pw::interrupts_enabled());  // the routine unmasked them again
+        EXPECT_TRUE(host.cpu->interrupts_enabled());  // the routine unmasked them again
         EXPECT_EQ(pw::current_segment(), pw::data_segment());
     }
 }

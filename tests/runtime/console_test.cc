@@ -234,23 +234,28 @@ TEST_F(Console, OtherControlCodesShowAsGlyphs) {
 }
 
 TEST_F(Console, PrintedNumbersHaveASignPositionAndATrailingBlank) {
-    print_integer(5, false);
-    print_integer(-5, false);
-    print_number(Number(53), false);
+    print_integer(5);
+    print_integer(-5);
+    print_number(Number(53));
     EXPECT_EQ(screen.row(1), " 5 -5  53");  // " 5 " "-5 " " 53 "
     EXPECT_EQ(screen.cursor(), (CellPosition{1, 11}));
+    print_number_line(Number(0.5f));
+    print_integer_line(-32768);
+    EXPECT_EQ(screen.row(1), " 5 -5  53  .5");  // the line ends after " .5 "
+    EXPECT_EQ(screen.row(2), "-32768");
+    EXPECT_EQ(screen.cursor(), (CellPosition{3, 1}));
 }
 
 TEST_F(Console, NumberWhileWrapPendingMovesToTheNextRow) {
     print_text(repeat('a', 80), false);
-    print_number(Number(5), false);
+    print_number(Number(5));
     EXPECT_EQ(screen.text_at(2, 1, 3), " 5 ");
     EXPECT_EQ(screen.cursor(), (CellPosition{2, 4}));
 }
 
 TEST_F(Console, NumberFitRuleCountsTheTrailingBlank) {
     locate(1, 78);
-    print_integer(53, false);  // " 53 " is 4 characters, 3 cells left
+    print_integer(53);  // " 53 " is 4 characters, 3 cells left
     EXPECT_EQ(screen.text_at(2, 1, 4), " 53 ");
 }
 
@@ -306,7 +311,7 @@ class RedirectedOutput : public ::testing::Test {
 
 TEST_F(RedirectedOutput, PrintsBytesWithCrLfLineEnds) {
     print_text(std::string("\xDA\xC4", 2), true);
-    print_integer(5, true);
+    print_integer_line(5);
     EXPECT_EQ(screen.output(), "\xDA\xC4\r\n 5 \r\n");  // code page 437 untranslated
     EXPECT_EQ(screen.row(1), "");
 }

@@ -11,7 +11,7 @@
 namespace pw {
 namespace {
 
-constexpr ProgramInfo tune{"PWTUNE  ", false};
+constexpr ProgramInfo tune{.module_name = "PWTUNE  ", .keeps_statement_table = false};
 
 struct TextRow {
     int code;

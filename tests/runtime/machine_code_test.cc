@@ -52,7 +52,6 @@ TEST_F(MachineCodeTest, ByteStoreKeepsTheLow8BitsInTheCurrentSegment) {
     EXPECT_EQ(byte_at(block, 3), 0xBA);
     EXPECT_EQ(byte_at(block, 4), 0xFF);
     EXPECT_EQ(byte_at(block, 40), 0x02);
-    EXPECT_EQ(read_byte(3), 0xBA);
     EXPECT_EQ(byte_at(data_segment(), 3), 0x00);  // the data segment is untouched
 }
 

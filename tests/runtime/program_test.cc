@@ -14,8 +14,8 @@ namespace {
 
 using ::testing::MatchesRegex;
 
-constexpr ProgramInfo tune{"PWTUNE  ", false};
-constexpr ProgramInfo boot{"PWBOOT  ", true};
+constexpr ProgramInfo tune{.module_name = "PWTUNE  ", .keeps_statement_table = false};
+constexpr ProgramInfo boot{.module_name = "PWBOOT  ", .keeps_statement_table = true};
 
 TEST(DefaultErrorReport, WithoutStatementTableHasNoLinePart) {
     testing::TestHost host;

@@ -137,6 +137,37 @@ TEST(UpperText, OnlyLettersAToZ) {
     EXPECT_EQ(upper_text(""), "");
 }
 
+struct ContainsRow {
+    const char* text;
+    const char* word;
+    bool expected;
+};
+
+// What find_text gives on upper_text of the text, without the copy: each row is checked
+// against that too.
+TEST(UpperTextContains, AsFindTextInTheTextInCapitals) {
+    const ContainsRow rows[] = {
+        {"path c:\\dos", "PATH", true},
+        {"SET Path=C:\\", "PATH", true},
+        {"rem xpwtunE 5", "PWTUNE", true},  // inside a longer word, at the very end
+        {"PWTUN", "PWTUNE", false},         // shorter than the word
+        {"ppPATH", "PATH", true},           // after places of either case that fail
+        {"pa pat PAT", "PATH", false},
+        {"\x81path", "PATH", true},  // a code page 437 letter before it
+        {"path", "path", false},     // a word in small letters is in no text in capitals
+        {"@`", "@", true},           // @ and ` are no letters: not each other's case
+        {"`", "@", false},
+        {"", "PATH", false},
+        {"", "", false},  // find_text finds nothing in an empty text
+        {"A", "", true},
+    };
+    for (const ContainsRow& row : rows) {
+        EXPECT_EQ(upper_text_contains(row.text, row.word), row.expected)
+            << "'" << row.word << "' in '" << row.text << "'";
+        EXPECT_EQ(row.expected, find_text(upper_text(row.text), row.word) > 0) << row.text;
+    }
+}
+
 TEST(TrimLeft, OnlyBlanksAtTheStart) {
     EXPECT_EQ(trim_left("  A B "), "A B ");
     EXPECT_EQ(trim_left(" \tA"), "\tA");  // a tab stays, and so does what follows it

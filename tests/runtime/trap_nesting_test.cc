@@ -15,7 +15,7 @@
 namespace pw {
 namespace {
 
-constexpr ProgramInfo trapping{"PWBOOT  ", true};
+constexpr ProgramInfo trapping{.module_name = "PWBOOT  ", .keeps_statement_table = true};
 
 class TrapNesting : public ::testing::Test {
   protected:

@@ -15,7 +15,7 @@ namespace {
 
 using ::testing::MatchesRegex;
 
-constexpr ProgramInfo trapping{"PWBOOT  ", true};
+constexpr ProgramInfo trapping{.module_name = "PWBOOT  ", .keeps_statement_table = true};
 
 // Small trapped programs write what happens into a trace: letters for statements, the code
 // in brackets for each entry of the handler.

@@ -68,7 +68,7 @@ TEST(DosWaitForKey, DiscardsPendingKeysThenWaitsForOne) {
     EXPECT_EQ(screen.keyboard().waits(), 1);
 }
 
-constexpr ProgramInfo tune{"PWTUNE  ", false};
+constexpr ProgramInfo tune{.module_name = "PWTUNE  ", .keeps_statement_table = false};
 
 TEST(ProgramOnTheConsole, UntrappedFailureShowsReportEmptyLineAndExitPrompt) {
     ConsoleHost screen(ConsoleHostOptions{.cursor = {3, 1}});
