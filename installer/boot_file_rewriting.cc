@@ -70,8 +70,7 @@ bool Installer::more_lines() {
 
 void Installer::read_boot_line() {
     if (!boot_lines_waiting) {
-        pw::read_line_into(boot_channel, line);
-        if (line.find(line_feed) == pw::String::npos) return;  // CR LF line ends
+        if (!pw::read_line_into(boot_channel, line)) return;  // no LF: CR LF line ends
         line_read.swap(line);
         next_boot_line = 0;
         boot_lines_waiting = true;

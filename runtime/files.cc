@@ -9,6 +9,7 @@
 #include "host/cp437.h"
 #include "host/files/file_system.h"
 #include "host/host.h"
+#include "runtime/detail/byte_search.h"
 #include "runtime/detail/file_conditions.h"
 #include "runtime/detail/file_names.h"
 #include "runtime/detail/line_end.h"
@@ -175,9 +176,7 @@ host::DeviceInfo check_device(host::FileHandle handle) {
 
 // The first `code` byte of the buffer from `from` to `end`, or `end` when there is none.
 std::size_t find_byte(const Channel& channel, int code, std::size_t from, std::size_t end) {
-    const char* buffer = channel.buffer.data();
-    const void* found = std::memchr(buffer + from, code, end - from);
-    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer) : end;
+    return detail::find_byte(channel.buffer.data(), from, end, static_cast<char>(code));
 }
 
 // The first `code` byte of the text at or after `from`, kept in `found` for the next ask.
@@ -342,18 +341,19 @@ bool is_open_on_a_channel(const host::FileIdentity& file) {
     return false;
 }
 
-// The common line, read straight out of the buffer: no NUL or Ctrl-Z before its CR, no LF
-// right before the CR (LF CR ends no line), and the CR lies in the buffer with the byte after
-// it. Any other line is left to read_line_in_runs, which then starts from the same place;
-// gives false for it.
+// The common line, read straight out of the buffer: no NUL, Ctrl-Z or LF before its CR (so
+// also no LF right before it, LF CR ending no line), and the CR lies in the buffer with the
+// byte after it. Any other line is left to read_line_in_runs, which then starts from the same
+// place; gives false for it.
 bool take_buffered_line(Channel& channel, std::string_view& line) {
     if (channel.device || !channel.more_data || channel.position >= channel.fill) return false;
     const std::size_t start = channel.position;
-    const std::size_t cr = next_of(channel, carriage_return, channel.next_cr, start);
     const std::size_t nul = next_of(channel, null_byte, channel.next_nul, start);
-    if (cr >= std::min(nul, channel.fill - 1)) return false;  // also: no CR before the text end
+    const std::size_t last = std::min(nul, channel.fill - 1);  // a CR must come before it
     const char* buffer = channel.buffer.data();
-    if (cr > start && buffer[cr - 1] == line_feed) return false;
+    const std::size_t cr = detail::find_either_byte(
+        buffer, start, last, static_cast<char>(carriage_return), static_cast<char>(line_feed));
+    if (cr == last || buffer[cr] != carriage_return) return false;
     line = std::string_view(buffer + start, cr - start);
     channel.position = cr + 1;
     if (buffer[cr + 1] == line_feed) ++channel.position;
@@ -450,33 +450,33 @@ String read_line(Integer channel) {
     return line;
 }
 
-void read_line_into(Integer channel, String& variable) {
-    Channel& open = open_channel(channel);
-    if (open.mode != Mode::input) raise_error(error::input_past_end);
+namespace {
+// Any line that is not read straight out of the buffer.
+[[gnu::noinline]] bool read_line_in_runs_into(Integer channel, Channel& open, String& variable) {
     g_selected = channel;
-    if (std::string_view buffered; take_buffered_line(open, buffered)) {
-        g_selected = 0;
-        assign_short(variable, buffered);
-        return;
-    }
     variable = read_line_in_runs(open);
     g_selected = 0;
+    return variable.find(static_cast<char>(line_feed)) != String::npos;
+}
+}  // namespace
+
+bool read_line_into(Integer channel, String& variable) {
+    Channel& open = open_channel(channel);
+    if (open.mode != Mode::input) raise_error(error::input_past_end);
+    // A line taken straight out of the buffer reads nothing from the file, so that nothing can
+    // fail while the channel would be selected, and holds no LF.
+    if (std::string_view buffered; take_buffered_line(open, buffered)) {
+        assign_short(variable, buffered);
+        return false;
+    }
+    return read_line_in_runs_into(channel, open, variable);
 }
 
-void write_line(Integer channel, std::string_view text) {
-    Channel& open = open_channel(channel);
-    if (open.mode != Mode::output) raise_error(error::bad_file_mode);
+namespace {
+// A line that does not fit in what is left of the buffer, or any line of a device: put in
+// a piece at a time, the buffer written out whenever it fills.
+[[gnu::noinline]] void write_line_in_pieces(Integer channel, Channel& open, std::string_view text) {
     g_selected = channel;
-    if (!open.device && open.capacity - open.position >= text.size() + crlf.size()) {
-        // The whole line fits in the buffer: no write-out can come between its bytes.
-        char* end = open.buffer.data() + open.position;
-        copy_bytes(end, text.data(), text.size());
-        end[text.size()] = carriage_return;
-        end[text.size() + 1] = line_feed;
-        open.position += text.size() + crlf.size();
-        g_selected = 0;
-        return;
-    }
     for (std::string_view bytes : {text, crlf}) {
         while (!bytes.empty()) {
             if (open.position == open.capacity) write_out_or_raise(channel, open);
@@ -488,6 +488,23 @@ void write_line(Integer channel, std::string_view text) {
         }
     }
     g_selected = 0;
+}
+}  // namespace
+
+void write_line(Integer channel, std::string_view text) {
+    Channel& open = open_channel(channel);
+    if (open.mode != Mode::output) raise_error(error::bad_file_mode);
+    if (open.device || open.capacity - open.position < text.size() + crlf.size()) {
+        write_line_in_pieces(channel, open, text);
+        return;
+    }
+    // The whole line fits in the buffer: no write-out can come between its bytes, and nothing
+    // can fail while the channel would be selected.
+    char* end = open.buffer.data() + open.position;
+    copy_bytes(end, text.data(), text.size());
+    end[text.size()] = carriage_return;
+    end[text.size() + 1] = line_feed;
+    open.position += text.size() + crlf.size();
 }
 
 void close_all() {

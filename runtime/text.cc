@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "runtime/detail/byte_search.h"
 #include "runtime/errors.h"
 
 namespace pw {
@@ -81,34 +82,27 @@ String upper_text(std::string_view text) {
     return upper;
 }
 
-// The places where either case of the word's first letter stands are found with memchr, which
-// passes over a line in a fraction of the instructions of a look at each byte; only those
-// places are compared whole.
+// Only the places where the word's first character stands, in either case for a letter, are
+// compared whole.
 bool upper_text_contains(std::string_view text, std::string_view word) {
     if (word.size() > text.size()) return false;
     if (word.empty()) return !text.empty();
     const char* const bytes = text.data();
     const std::size_t starts = text.size() - word.size() + 1;  // the places the word may begin
-    auto next = [&](char c, std::size_t from) {
-        const void* found = std::memchr(bytes + from, c, starts - from);
-        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : starts;
+    const char first = word[0];
+    const char small = host::ascii_lower(first);
+    const bool letter = small != first;
+    auto next = [&](std::size_t from) {
+        return letter ? detail::find_byte(bytes, from, starts, small, detail::case_bit)
+                      : detail::find_byte(bytes, from, starts, first);
     };
-    const char capital = word[0];
-    const char small = host::ascii_lower(capital);
-    std::size_t next_capital = next(capital, 0);
-    std::size_t next_small = small == capital ? starts : next(small, 0);
-    for (;;) {
-        const std::size_t at = std::min(next_capital, next_small);
-        if (at == starts) return false;
+    for (std::size_t at = next(0); at < starts; at = next(at + 1)) {
         std::size_t matched = 0;
         while (matched < word.size() && host::ascii_upper(bytes[at + matched]) == word[matched])
             ++matched;
         if (matched == word.size()) return true;
-        if (at == next_capital)
-            next_capital = next(capital, at + 1);
-        else
-            next_small = next(small, at + 1);
     }
+    return false;
 }
 
 String trim_left(std::string_view text) {

@@ -138,7 +138,7 @@ TEST(UpperText, OnlyLettersAToZ) {
 }
 
 struct ContainsRow {
-    const char* text;
+    std::string text;
     const char* word;
     bool expected;
 };
@@ -160,6 +160,18 @@ TEST(UpperTextContains, AsFindTextInTheTextInCapitals) {
         {"", "PATH", false},
         {"", "", false},  // find_text finds nothing in an empty text
         {"A", "", true},
+        // Lines are looked through eight bytes at a time: the word at each side of a step
+        // and past the first 64 bytes, and candidates that fail in every step.
+        {"1234567PATH", "PATH", true},
+        {"12345678path", "PATH", true},
+        {"123456789012345Path", "PATH", true},
+        {std::string(70, 'x') + "pAtH", "PATH", true},
+        {"PPPPPPPPPPPPPPPPPPPATH", "PATH", true},
+        {"pppppppppppppppppppppat", "PATH", false},
+        {"xxxxxxxxxxxxxxxxxP", "PATH", false},
+        {"\xd0\xf0\xd0"
+         "ATH",
+         "PATH", false},  // P and p with the high bit: no letters
     };
     for (const ContainsRow& row : rows) {
         EXPECT_EQ(upper_text_contains(row.text, row.word), row.expected)

@@ -1,0 +1,80 @@
+// Finding a byte in the bytes of a line. Lines are short: on a dozen bytes the library's
+// memchr costs more in setting itself up than the search itself, so the first bytes are
+// looked at eight at a time in a loop of our own, and only a long stretch is left to memchr.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace pw::detail {
+
+inline constexpr std::uint64_t every_byte = 0x0101010101010101;  // 1 in each byte of a word
+inline constexpr std::size_t word_bytes = sizeof(std::uint64_t);
+// How far the loop of our own goes before memchr takes over.
+inline constexpr std::size_t short_stretch = 64;
+// What a small letter has that its capital has not.
+inline constexpr unsigned char case_bit = 0x20;
+
+// The zero bytes of the word, each with its high bit set. A zero byte keeps its high bit
+// through the subtraction; a byte above a zero one may seem zero too, so only the lowest one
+// marked is a sure answer.
+inline std::uint64_t zero_bytes(std::uint64_t chunk) {
+    return (chunk - every_byte) & ~chunk & (every_byte * 0x80);
+}
+
+// The place of the lowest byte marked, or word_bytes when none is.
+inline std::size_t lowest_marked(std::uint64_t marks) {
+    return marks ? static_cast<std::size_t>(std::countr_zero(marks)) / 8 : word_bytes;
+}
+
+// The place of the first zero byte of the word, or word_bytes when it has none.
+inline std::size_t first_zero_byte(std::uint64_t chunk) {
+    return lowest_marked(zero_bytes(chunk));
+}
+
+// The first place at or after `from` and before `end` whose byte, with the bits of `fold`
+// set, is `sought`; `end` when there is none. With the case bit as `fold` and a small letter
+// as `sought`, the letter is found in either case.
+[[gnu::always_inline]] inline std::size_t find_byte(const char* bytes, std::size_t from,
+                                                    std::size_t end, char sought,
+                                                    unsigned char fold = 0) {
+    const std::uint64_t folds = every_byte * fold;
+    const std::uint64_t pattern = every_byte * static_cast<unsigned char>(sought);
+    // A folded byte has no memchr: the loop goes on to the end then.
+    const std::size_t looped_end =
+        fold == 0 && end - from > short_stretch ? from + short_stretch : end;
+    for (; from + word_bytes <= looped_end; from += word_bytes) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, bytes + from, word_bytes);
+        if (std::size_t at = first_zero_byte((chunk | folds) ^ pattern); at < word_bytes)
+            return from + at;
+    }
+    if (fold == 0 && end - from > word_bytes) {
+        const void* found = std::memchr(bytes + from, sought, end - from);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : end;
+    }
+    for (; from < end; ++from)
+        if (static_cast<char>(bytes[from] | fold) == sought) return from;
+    return end;
+}
+
+// The first place at or after `from` and before `end` whose byte is `one` or `other`; `end`
+// when there is none.
+[[gnu::always_inline]] inline std::size_t find_either_byte(const char* bytes, std::size_t from,
+                                                           std::size_t end, char one, char other) {
+    const std::uint64_t ones = every_byte * static_cast<unsigned char>(one);
+    const std::uint64_t others = every_byte * static_cast<unsigned char>(other);
+    for (; from + word_bytes <= end; from += word_bytes) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, bytes + from, word_bytes);
+        const std::uint64_t marks = zero_bytes(chunk ^ ones) | zero_bytes(chunk ^ others);
+        if (marks) return from + lowest_marked(marks);
+    }
+    for (; from < end; ++from)
+        if (bytes[from] == one || bytes[from] == other) return from;
+    return end;
+}
+
+}  // namespace pw::detail
