@@ -344,20 +344,19 @@ bool is_open_on_a_channel(const host::FileIdentity& file) {
 // The common line, read straight out of the buffer: no NUL, Ctrl-Z or LF before its CR (so
 // also no LF right before it, LF CR ending no line), and the CR lies in the buffer with the
 // byte after it. Any other line is left to read_line_in_runs, which then starts from the same
-// place; gives false for it.
-bool take_buffered_line(Channel& channel, std::string_view& line) {
-    if (channel.device || !channel.more_data || channel.position >= channel.fill) return false;
+// place; gives no text for it (a null data pointer, which no line taken has).
+std::string_view take_buffered_line(Channel& channel) {
+    if (channel.device || !channel.more_data || channel.position >= channel.fill) return {};
     const std::size_t start = channel.position;
     const std::size_t nul = next_of(channel, null_byte, channel.next_nul, start);
     const std::size_t last = std::min(nul, channel.fill - 1);  // a CR must come before it
     const char* buffer = channel.buffer.data();
     const std::size_t cr = detail::find_either_byte(
         buffer, start, last, static_cast<char>(carriage_return), static_cast<char>(line_feed));
-    if (cr == last || buffer[cr] != carriage_return) return false;
-    line = std::string_view(buffer + start, cr - start);
+    if (cr == last || buffer[cr] != carriage_return) return {};
     channel.position = cr + 1;
     if (buffer[cr + 1] == line_feed) ++channel.position;
-    return true;
+    return {buffer + start, cr - start};
 }
 
 // Any line that take_buffered_line leaves, gathered from the buffer a run at a time: runs of
@@ -465,7 +464,7 @@ bool read_line_into(Integer channel, String& variable) {
     if (open.mode != Mode::input) raise_error(error::input_past_end);
     // A line taken straight out of the buffer reads nothing from the file, so that nothing can
     // fail while the channel would be selected, and holds no LF.
-    if (std::string_view buffered; take_buffered_line(open, buffered)) {
+    if (const std::string_view buffered = take_buffered_line(open); buffered.data()) {
         assign_short(variable, buffered);
         return false;
     }

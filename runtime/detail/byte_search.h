@@ -1,12 +1,17 @@
 // Finding a byte in the bytes of a line. Lines are short: on a dozen bytes the library's
 // memchr costs more in setting itself up than the search itself, so the first bytes are
-// looked at eight at a time in a loop of our own, and only a long stretch is left to memchr.
+// looked at sixteen at a time (eight where the processor has no vector compare) in a loop of
+// our own, and only a long stretch is left to memchr.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pw::detail {
 
@@ -34,6 +39,21 @@ inline std::size_t first_zero_byte(std::uint64_t chunk) {
     return lowest_marked(zero_bytes(chunk));
 }
 
+#if defined(__SSE2__)
+// Where the processor compares sixteen bytes in one instruction, a whole short line is looked
+// at in one step.
+inline constexpr std::size_t vector_bytes = 16;
+
+inline __m128i load_vector(const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// One bit for each of the sixteen bytes that is set in `marks`' byte.
+inline unsigned vector_marks(__m128i marks) {
+    return static_cast<unsigned>(_mm_movemask_epi8(marks));
+}
+#endif
+
 // The first place at or after `from` and before `end` whose byte, with the bits of `fold`
 // set, is `sought`; `end` when there is none. With the case bit as `fold` and a small letter
 // as `sought`, the letter is found in either case.
@@ -45,6 +65,15 @@ inline std::size_t first_zero_byte(std::uint64_t chunk) {
     // A folded byte has no memchr: the loop goes on to the end then.
     const std::size_t looped_end =
         fold == 0 && end - from > short_stretch ? from + short_stretch : end;
+#if defined(__SSE2__)
+    const __m128i vector_folds = _mm_set1_epi8(static_cast<char>(fold));
+    const __m128i vector_pattern = _mm_set1_epi8(sought);
+    for (; from + vector_bytes <= looped_end; from += vector_bytes) {
+        const __m128i chunk = _mm_or_si128(load_vector(bytes + from), vector_folds);
+        if (unsigned marks = vector_marks(_mm_cmpeq_epi8(chunk, vector_pattern)))
+            return from + static_cast<std::size_t>(std::countr_zero(marks));
+    }
+#endif
     for (; from + word_bytes <= looped_end; from += word_bytes) {
         std::uint64_t chunk;
         std::memcpy(&chunk, bytes + from, word_bytes);
@@ -64,6 +93,17 @@ inline std::size_t first_zero_byte(std::uint64_t chunk) {
 // when there is none.
 [[gnu::always_inline]] inline std::size_t find_either_byte(const char* bytes, std::size_t from,
                                                            std::size_t end, char one, char other) {
+#if defined(__SSE2__)
+    const __m128i vector_ones = _mm_set1_epi8(one);
+    const __m128i vector_others = _mm_set1_epi8(other);
+    for (; from + vector_bytes <= end; from += vector_bytes) {
+        const __m128i chunk = load_vector(bytes + from);
+        const __m128i marks =
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, vector_ones), _mm_cmpeq_epi8(chunk, vector_others));
+        if (unsigned found = vector_marks(marks))
+            return from + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
     const std::uint64_t ones = every_byte * static_cast<unsigned char>(one);
     const std::uint64_t others = every_byte * static_cast<unsigned char>(other);
     for (; from + word_bytes <= end; from += word_bytes) {
