@@ -69,8 +69,13 @@ bool Installer::more_lines() {
 }
 
 void Installer::read_boot_line() {
+    // A line without LF, the one of CR LF line ends, is a boot line as read.
+    if (boot_lines_waiting || pw::read_line_into(boot_channel, line)) take_boot_line();
+}
+
+// Kept out of read_boot_line, so that the common line costs no more than reading it.
+[[gnu::noinline]] void Installer::take_boot_line() {
     if (!boot_lines_waiting) {
-        if (!pw::read_line_into(boot_channel, line)) return;  // no LF: CR LF line ends
         line_read.swap(line);
         next_boot_line = 0;
         boot_lines_waiting = true;
