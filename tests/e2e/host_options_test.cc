@@ -5,6 +5,7 @@
 // pwtune_report_test.cc and those below).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -85,8 +86,18 @@ TEST_P(HostOptions, HelpIsTheUsageOnStandardOutput) {
     EXPECT_EQ(result.err, "");
     std::vector<std::string> lines = lines_of(result.out);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front().rfind("Usage: " + program + " ", 0), 0u) << lines.front();
+    // The usage line alone: the command and its command tail, as the manual page gives them.
+    const std::string tail = program == "pwboot" ? "DIRECTORY [SETTING]" : "[SETTING]";
+    EXPECT_EQ(lines.front(), "Usage: " + program + " " + tail);
     EXPECT_EQ(lines.back(), "Manual: man " + program);
+    // The settings and the manual's line stand apart from what comes before them.
+    for (const char* paragraph : {"Host settings ", "Manual: "}) {
+        const auto starts = std::find_if(lines.begin() + 1, lines.end(), [&](const auto& line) {
+            return line.rfind(paragraph, 0) == 0;
+        });
+        ASSERT_NE(starts, lines.end()) << paragraph;
+        EXPECT_EQ(*(starts - 1), "") << paragraph;
+    }
     for (const char* setting :
          {"PW_CARD", "PW_PORT_LOG", "PW_DRIVE_A", "PW_CWD", "PW_SCREEN ", "PW_SCREEN_SIZE",
           "PW_SCREEN_CURSOR", "PW_SCREEN_DUMP", "PW_OUTPUT", "PW_DOS_VERSION", "--version"})
