@@ -73,19 +73,16 @@ void Installer::read_boot_line() {
     if (boot_lines_waiting || pw::read_line_into(boot_channel, line)) take_boot_line();
 }
 
-// Kept out of read_boot_line, so that the common line costs no more than reading it.
+// The next boot line of a line read that holds LF line ends, which then waits in line_read.
+// A line end at the very end of the line read ends the last boot line in it: no empty line
+// follows it there. Kept out of read_boot_line, so that the common line costs no more than
+// reading it.
 [[gnu::noinline]] void Installer::take_boot_line() {
     if (!boot_lines_waiting) {
         line_read.swap(line);
         next_boot_line = 0;
         boot_lines_waiting = true;
     }
-    take_waiting_boot_line();
-}
-
-// A line end at the very end of the line read ends the last boot line in it: no empty line
-// follows it there.
-void Installer::take_waiting_boot_line() {
     const std::string_view rest = std::string_view(line_read).substr(next_boot_line);
     const std::size_t end = rest.find_first_of(lf_line_ends);
     pw::assign_text(line, rest.substr(0, end));

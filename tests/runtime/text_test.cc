@@ -160,8 +160,8 @@ TEST(UpperTextContains, AsFindTextInTheTextInCapitals) {
         {"", "PATH", false},
         {"", "", false},  // find_text finds nothing in an empty text
         {"A", "", true},
-        // Lines are looked through eight bytes at a time: the word at each side of a step
-        // and past the first 64 bytes, and candidates that fail in every step.
+        // Lines are looked through in steps of eight or sixteen bytes: the word at each side of a
+        // step and past the first 64 bytes, and candidates that fail in every step.
         {"1234567PATH", "PATH", true},
         {"12345678path", "PATH", true},
         {"123456789012345Path", "PATH", true},
