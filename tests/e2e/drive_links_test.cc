@@ -160,7 +160,7 @@ class DriveLinks : public ::testing::TestWithParam<Openat2> {
             };
         }
 
-        ProcessResult result = run_process(built_program("pwboot"), options);
+        ProcessResult result = run_process(program.string(), options);
 
         EXPECT_EQ(result.exit_status, 0) << result.err;
         EXPECT_EQ(read_file(dump), row.screen);
@@ -174,6 +174,7 @@ class DriveLinks : public ::testing::TestWithParam<Openat2> {
 
     TempDirectory directory;
     Layout layout;
+    fs::path program = built_program("pwboot");
 };
 
 INSTANTIATE_TEST_SUITE_P(EachWayOfOpening, DriveLinks,
@@ -452,6 +453,11 @@ TEST_P(DriveLinks, APwtempBatLinkToABootFileThatCannotBeOpenedIsReplaced) {
     if (::geteuid() != 0) GTEST_SKIP() << "running pwboot as another user needs the superuser";
     ASSERT_EQ(::chown(directory.path().c_str(), other_user, other_user), 0);  // the dump's
     layout.owner("", other_user);
+    // A copy that the user can run: the build tree may lie in a directory that only its owner
+    // may enter, as one made by mktemp does.
+    program = directory / "bin" / "pwboot";
+    fs::create_directory(program.parent_path());
+    fs::copy_file(built_program("pwboot"), program);
     check({"as the user nobody",
            [](const Layout& l) {
                l.owner("AUTOEXEC.BAT", other_user);
