@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "runtime/errors.h"
@@ -81,6 +82,52 @@ TEST_F(ReadInto, TellsWhetherTheLineHoldsALineFeed) {
         EXPECT_EQ(variable, expected);
     }
     EXPECT_EQ(at_end(1), -1);
+}
+
+// A line of every length up to a few vectors, with each kind of end, starting at the head of
+// the buffer and at each of the places where the vector at its start reaches past the buffer's
+// end: each reads whole, with the NUL after it, and the next line after its end.
+TEST_F(ReadInto, EveryLengthAndEndWhereverTheLineStarts) {
+    struct End {
+        const char* bytes;
+        const char* name;
+    };
+    const End ends[] = {{"\r\n", "CR LF"}, {"\r", "CR"}, {"\r\r\n", "CR CR LF"}, {"\n", "LF"}};
+    const std::size_t edge = file_buffer_size;
+    for (std::size_t start = 0; start <= 40; ++start) {
+        // From the head of the buffer, then from 40 bytes before its end to its last byte.
+        const std::size_t place = start == 0 ? 0 : edge - start;
+        for (std::size_t length = 0; length <= 40; ++length) {
+            for (const End& end : ends) {
+                SCOPED_TRACE("from " + std::to_string(place) + ", length " +
+                             std::to_string(length) + ", " + end.name);
+                std::string line;
+                for (std::size_t i = 0; i < length; ++i) line += static_cast<char>('a' + i % 26);
+                // A filler line first (its CR LF included) brings the line to its place.
+                const std::string filler = place == 0 ? "" : std::string(place - 2, 'f') + "\r\n";
+                Lines expected;
+                if (place != 0) expected.push_back(std::string(place - 2, 'f'));
+                if (std::string(end.bytes) == "\n") {
+                    expected.push_back(line + "\nZ");  // LF ends no line
+                } else {
+                    expected.push_back(line);
+                    if (std::string(end.bytes) == "\r\r\n") expected.push_back("");
+                    expected.push_back("Z");
+                }
+                disk->put_file("C:\\IN.TXT", filler + line + end.bytes + "Z\r\n");
+                open_file("I", 1, "in.txt");
+                String variable = "an old text of more bytes than a vector";
+                Lines read;
+                while (!at_end(1)) {
+                    read_line_into(1, variable);
+                    ASSERT_EQ(std::strlen(variable.c_str()), variable.size());
+                    read.push_back(variable);
+                }
+                close_all();
+                ASSERT_EQ(read, expected);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -180,6 +180,32 @@ TEST(UpperTextContains, AsFindTextInTheTextInCapitals) {
     }
 }
 
+// The search looks at the whole storage of a short text in one step: what a text held before
+// it was cut, past its end and its NUL, is never taken for a part of it.
+TEST(UpperTextContains, NothingPastTheEndOfTheText) {
+    struct CutRow {
+        std::string before;  // what the storage held
+        std::size_t length;  // the text's length after the cut
+        const char* word;
+        bool expected;
+    };
+    const CutRow rows[] = {
+        {"abcdefghPATH", 3, "P", false},
+        {"abcdefghPATH", 3, "PATH", false},
+        {"xxxxxxxxxxxxxP", 13, "P", false},  // the last place of the storage
+        {"pppppppppppppppppppppppppppppppppp", 17, "PPP", true},
+        {std::string(40, 'x') + "PATH", 38, "PATH", false},
+        {"ab path cdefghijk", 7, "PATH", true},
+        {"ab path cdefghijk", 6, "PATH", false},
+    };
+    for (const CutRow& row : rows) {
+        String text = row.before;
+        text.resize(row.length);
+        EXPECT_EQ(upper_text_contains(text, row.word), row.expected)
+            << "'" << row.word << "' in '" << text << "'";
+    }
+}
+
 TEST(TrimLeft, OnlyBlanksAtTheStart) {
     EXPECT_EQ(trim_left("  A B "), "A B ");
     EXPECT_EQ(trim_left(" \tA"), "\tA");  // a tab stays, and so does what follows it
