@@ -84,9 +84,10 @@ TEST_F(ReadInto, TellsWhetherTheLineHoldsALineFeed) {
     EXPECT_EQ(at_end(1), -1);
 }
 
-// A line of every length up to a few vectors, with each kind of end, starting at the head of
-// the buffer and at each of the places where the vector at its start reaches past the buffer's
-// end: each reads whole, with the NUL after it, and the next line after its end.
+// A line of every length up to a few search steps, with each kind of end, starting at the
+// head of the buffer and at each of its last 40 places, so that its end lies at every offset
+// of the vector, word and byte steps of the search, at the buffer's edge or in the next
+// buffer: each reads whole, with the NUL after it, and the next line after its end.
 TEST_F(ReadInto, EveryLengthAndEndWhereverTheLineStarts) {
     struct End {
         const char* bytes;

@@ -180,8 +180,8 @@ TEST(UpperTextContains, AsFindTextInTheTextInCapitals) {
     }
 }
 
-// The search looks at the whole storage of a short text in one step: what a text held before
-// it was cut, past its end and its NUL, is never taken for a part of it.
+// What a text held before it was cut, past its end and its NUL, is never taken for a part of
+// it, wherever the search steps end.
 TEST(UpperTextContains, NothingPastTheEndOfTheText) {
     struct CutRow {
         std::string before;  // what the storage held

@@ -61,15 +61,10 @@ TEST(ByteSearch, FindsTheFirstPlaceOfEveryRangeAndFold) {
                 if (first + 5 < size) bytes[first + 5] = c.planted;
                 for (std::size_t from = 0; from <= std::min(size, last_start); ++from)
                     for (std::size_t end = from; end <= size; ++end)
-                        for (const std::size_t readable : {std::size_t{0}, size}) {
-                            // With the bytes past the end readable, which may hold the sought
-                            // byte too: a vector that reaches past the end looks only before it.
-                            ASSERT_EQ(
-                                find_byte(bytes.data(), from, end, c.sought, c.fold, readable),
-                                naive_find(bytes, from, end, c.sought, c.fold))
-                                << "sought " << int(c.sought) << " size " << size << " at " << first
-                                << " from " << from << " end " << end << " readable " << readable;
-                        }
+                        ASSERT_EQ(find_byte(bytes.data(), from, end, c.sought, c.fold),
+                                  naive_find(bytes, from, end, c.sought, c.fold))
+                            << "sought " << int(c.sought) << " size " << size << " at " << first
+                            << " from " << from << " end " << end;
             }
         }
     }
