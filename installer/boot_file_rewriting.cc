@@ -114,7 +114,10 @@ void Installer::line_then_command() {
     placed_flag = 1;
 }
 
-void Installer::reference_pass() {
+// Each pass is compiled flat, every call in it inlined but those kept apart on purpose (a
+// line read a run at a time, a line written in pieces, failures): a pass runs its loop once for
+// every line of the boot file, and the common line then costs no call at all.
+[[gnu::flatten]] void Installer::reference_pass() {
     placed_flag = 0;
     while (more_lines()) {
         read_boot_line();
@@ -129,7 +132,7 @@ void Installer::reference_pass() {
     }
 }
 
-void Installer::path_pass() {
+[[gnu::flatten]] void Installer::path_pass() {
     placed_flag = 0;
     while (more_lines()) {
         read_boot_line();
@@ -140,7 +143,7 @@ void Installer::path_pass() {
     }
 }
 
-void Installer::second_line_pass() {
+[[gnu::flatten]] void Installer::second_line_pass() {
     line_counter = 0;
     placed_flag = 0;
     while (more_lines()) {
@@ -153,7 +156,7 @@ void Installer::second_line_pass() {
     }
 }
 
-void Installer::append_pass() {
+[[gnu::flatten]] void Installer::append_pass() {
     while (more_lines()) {
         read_boot_line();
         copy_line_unless_empty();

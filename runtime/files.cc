@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -34,7 +35,9 @@ struct Channel {
     String name;              // normalized
     bool device = false;      // a character device: only the in-memory file system has one
     host::FileIdentity file;  // of a file on a disk
-    std::array<char, file_buffer_size> buffer{};
+    // A line taken out of the buffer is searched and copied a vector at a time, which may
+    // read that many bytes past its end.
+    std::array<char, file_buffer_size + detail::vector_bytes> buffer{};
     std::size_t capacity = file_buffer_size;
     std::size_t fill = 0;      // input: valid bytes in the buffer
     std::size_t position = 0;  // input: next byte to hand out; output: bytes waiting
@@ -257,10 +260,19 @@ inline void copy_bytes(char* to, const char* from, std::size_t count) {
     }
 }
 
-// variable = text, keeping the variable's storage when the text fits in it. Lines next to
-// each other differ in length by a few bytes: the string grows by them one at a time, which
-// costs less than a general resize or assign.
-void assign_short(String& variable, std::string_view text) {
+// Makes the string `length` bytes long, longer than it is and within its capacity: a byte at a
+// time, which costs less than a general resize for the few bytes by which lines next to each
+// other differ.
+[[gnu::noinline]] void lengthen(String& variable, std::size_t length) {
+    while (variable.size() < length) variable.push_back('\0');
+}
+
+// variable = text, a line in the buffer of an input channel, keeping the variable's storage
+// when the text fits in it. A line shorter than a vector goes in with its NUL in one vector
+// store, which a string's storage always has room for (its capacity and the NUL after it):
+// the search of the line that follows then reads back what one store wrote, which the
+// processor hands on at once, where a read over several smaller stores waits for them.
+void assign_buffered_line(String& variable, std::string_view text) {
     if (text.size() > variable.capacity()) {
         variable.assign(text);
         return;
@@ -268,7 +280,14 @@ void assign_short(String& variable, std::string_view text) {
     if (text.size() <= variable.size())
         variable.resize(text.size());
     else
-        while (variable.size() < text.size()) variable.push_back('\0');
+        lengthen(variable, text.size());
+#if defined(__SSE2__)
+    if (text.size() < detail::vector_bytes && variable.capacity() + 1 >= detail::vector_bytes) {
+        detail::store_vector(variable.data(),
+                             detail::first_bytes(detail::load_vector(text.data()), text.size()));
+        return;
+    }
+#endif
     copy_bytes(variable.data(), text.data(), text.size());
 }
 
@@ -341,6 +360,38 @@ bool is_open_on_a_channel(const host::FileIdentity& file) {
     return false;
 }
 
+// Finds the CR that ends the line at `start` of the input buffer before `last`: false when
+// an LF or `last` comes first. `after` is the place past the CR and an LF right after it.
+// The bytes of a vector at `start` are searched in one step, which finds the end of most
+// lines, and give whether an LF follows without reading the buffer again: the next line's
+// search waits on this one's end.
+bool find_line_end(const char* buffer, std::size_t start, std::size_t last, std::size_t& cr,
+                   std::size_t& after) {
+#if defined(__SSE2__)
+    const __m128i chunk = detail::load_vector(buffer + start);
+    const unsigned crs = detail::vector_marks(
+        _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(carriage_return))));
+    const unsigned lfs =
+        detail::vector_marks(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(line_feed))));
+    if (const unsigned ends = crs | lfs) {
+        const auto offset = static_cast<unsigned>(std::countr_zero(ends));
+        cr = start + offset;
+        if (cr >= last || ((crs >> offset) & 1) == 0) return false;
+        const bool lf_after = offset + 1 < detail::vector_bytes ? ((lfs >> (offset + 1)) & 1) != 0
+                                                                : buffer[cr + 1] == line_feed;
+        after = cr + 1 + (lf_after ? 1 : 0);
+        return true;
+    }
+    if (start + detail::vector_bytes >= last) return false;
+    start += detail::vector_bytes;
+#endif
+    cr = detail::find_either_byte(buffer, start, last, static_cast<char>(carriage_return),
+                                  static_cast<char>(line_feed));
+    if (cr == last || buffer[cr] != carriage_return) return false;
+    after = cr + 1 + (buffer[cr + 1] == line_feed ? 1 : 0);
+    return true;
+}
+
 // The common line, read straight out of the buffer: no NUL, Ctrl-Z or LF before its CR (so
 // also no LF right before it, LF CR ending no line), and the CR lies in the buffer with the
 // byte after it. Any other line is left to read_line_in_runs, which then starts from the same
@@ -350,13 +401,11 @@ std::string_view take_buffered_line(Channel& channel) {
     const std::size_t start = channel.position;
     const std::size_t nul = next_of(channel, null_byte, channel.next_nul, start);
     const std::size_t last = std::min(nul, channel.fill - 1);  // a CR must come before it
-    const char* buffer = channel.buffer.data();
-    const std::size_t cr = detail::find_either_byte(
-        buffer, start, last, static_cast<char>(carriage_return), static_cast<char>(line_feed));
-    if (cr == last || buffer[cr] != carriage_return) return {};
-    channel.position = cr + 1;
-    if (buffer[cr + 1] == line_feed) ++channel.position;
-    return {buffer + start, cr - start};
+    std::size_t cr = 0;
+    std::size_t after = 0;
+    if (!find_line_end(channel.buffer.data(), start, last, cr, after)) return {};
+    channel.position = after;
+    return {channel.buffer.data() + start, cr - start};
 }
 
 // Any line that take_buffered_line leaves, gathered from the buffer a run at a time: runs of
@@ -465,7 +514,7 @@ bool read_line_into(Integer channel, String& variable) {
     // A line taken straight out of the buffer reads nothing from the file, so that nothing can
     // fail while the channel would be selected, and holds no LF.
     if (const std::string_view buffered = take_buffered_line(open); buffered.data()) {
-        assign_short(variable, buffered);
+        assign_buffered_line(variable, buffered);
         return false;
     }
     return read_line_in_runs_into(channel, open, variable);

@@ -84,25 +84,28 @@ String upper_text(std::string_view text) {
 
 // Only the places where the word's first character stands, in either case for a letter, are
 // compared whole.
-bool upper_text_contains(std::string_view text, std::string_view word) {
+bool upper_text_contains(const String& text, std::string_view word) {
     if (word.size() > text.size()) return false;
     if (word.empty()) return !text.empty();
     const char* const bytes = text.data();
     const std::size_t starts = text.size() - word.size() + 1;  // the places the word may begin
-    const char first = word[0];
-    const char small = host::ascii_lower(first);
-    const bool letter = small != first;
-    auto next = [&](std::size_t from) {
-        return letter ? detail::find_byte(bytes, from, starts, small, detail::case_bit)
-                      : detail::find_byte(bytes, from, starts, first);
-    };
-    for (std::size_t at = next(0); at < starts; at = next(at + 1)) {
-        std::size_t matched = 0;
+    // A letter is looked for in either case.
+    const char small = host::ascii_lower(word[0]);
+    const bool letter = small != word[0];
+    const char sought = letter ? small : word[0];
+    const unsigned char fold = letter ? detail::case_bit : 0;
+    // A string's storage holds its capacity and the NUL after it: the search may read all of
+    // it, so that a short line is looked at in one step.
+    const std::size_t readable = text.capacity() + 1;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = detail::find_byte(bytes, from, starts, sought, fold, readable);
+        if (at == starts) return false;
+        std::size_t matched = 1;
         while (matched < word.size() && host::ascii_upper(bytes[at + matched]) == word[matched])
             ++matched;
         if (matched == word.size()) return true;
+        from = at + 1;
     }
-    return false;
 }
 
 String trim_left(std::string_view text) {

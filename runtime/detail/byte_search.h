@@ -39,10 +39,12 @@ inline std::size_t first_zero_byte(std::uint64_t chunk) {
     return lowest_marked(zero_bytes(chunk));
 }
 
-#if defined(__SSE2__)
 // Where the processor compares sixteen bytes in one instruction, a whole short line is looked
-// at in one step.
+// at in one step. A buffer that keeps this many bytes after the last one a search may cover
+// lets every search read a whole vector wherever it starts.
 inline constexpr std::size_t vector_bytes = 16;
+
+#if defined(__SSE2__)
 
 inline __m128i load_vector(const char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -52,14 +54,34 @@ inline __m128i load_vector(const char* at) {
 inline unsigned vector_marks(__m128i marks) {
     return static_cast<unsigned>(_mm_movemask_epi8(marks));
 }
+
+inline void store_vector(char* at, __m128i bytes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+}
+
+// The vector's first `count` bytes (at most sixteen), and NUL in the others.
+inline __m128i first_bytes(__m128i bytes, std::size_t count) {
+    const __m128i places = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i kept = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(count)), places);
+    return _mm_and_si128(bytes, kept);
+}
+
+// The marks of a vector at `from` without those of the bytes at or past `end`.
+inline unsigned within_range(unsigned marks, std::size_t from, std::size_t end) {
+    const std::size_t left = end - from;
+    return left < vector_bytes ? marks & ((1U << left) - 1) : marks;
+}
 #endif
 
 // The first place at or after `from` and before `end` whose byte, with the bits of `fold`
 // set, is `sought`; `end` when there is none. With the case bit as `fold` and a small letter
-// as `sought`, the letter is found in either case.
+// as `sought`, the letter is found in either case. Bytes from `end` up to `readable` may be
+// read as well, and are passed over: a range that ends inside a vector is then looked at in
+// one step, without the word and byte loops.
 [[gnu::always_inline]] inline std::size_t find_byte(const char* bytes, std::size_t from,
                                                     std::size_t end, char sought,
-                                                    unsigned char fold = 0) {
+                                                    unsigned char fold = 0,
+                                                    std::size_t readable = 0) {
     const std::uint64_t folds = every_byte * fold;
     const std::uint64_t pattern = every_byte * static_cast<unsigned char>(sought);
     // A folded byte has no memchr: the loop goes on to the end then.
@@ -68,11 +90,21 @@ inline unsigned vector_marks(__m128i marks) {
 #if defined(__SSE2__)
     const __m128i vector_folds = _mm_set1_epi8(static_cast<char>(fold));
     const __m128i vector_pattern = _mm_set1_epi8(sought);
-    for (; from + vector_bytes <= looped_end; from += vector_bytes) {
-        const __m128i chunk = _mm_or_si128(load_vector(bytes + from), vector_folds);
-        if (unsigned marks = vector_marks(_mm_cmpeq_epi8(chunk, vector_pattern)))
-            return from + static_cast<std::size_t>(std::countr_zero(marks));
+    auto marks_at = [&](std::size_t at) {
+        const __m128i chunk = _mm_or_si128(load_vector(bytes + at), vector_folds);
+        return vector_marks(_mm_cmpeq_epi8(chunk, vector_pattern));
+    };
+    if (readable > end) {
+        for (; from < looped_end && from + vector_bytes <= readable; from += vector_bytes)
+            if (unsigned marks = within_range(marks_at(from), from, end))
+                return from + static_cast<std::size_t>(std::countr_zero(marks));
+        if (from >= end) return end;
     }
+    for (; from + vector_bytes <= looped_end; from += vector_bytes)
+        if (unsigned marks = marks_at(from))
+            return from + static_cast<std::size_t>(std::countr_zero(marks));
+#else
+    (void)readable;
 #endif
     for (; from + word_bytes <= looped_end; from += word_bytes) {
         std::uint64_t chunk;
