@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::size_t boot_file_bytes = std::size_t{10} * 1024 * 1024;
 constexpr std::uint32_t seed = 1;
+// No line mentions PWTUNE or PATH: the passes go on to the second-line pass, which places the
+// command.
+constexpr std::size_t passes = 3;
 
 // Lines like "ECHO 123456", with CR LF ends.
 const std::string& boot_file() {
@@ -64,7 +67,7 @@ void BM_Rewrite(benchmark::State& state) {
         installer.programmer_command = "PWTUNE 5";
         state.ResumeTiming();
         installer.rewrite_boot_file();
-        lines += 3 * boot_lines;
+        lines += passes * boot_lines;
     }
     count_lines(state, lines);
 }

@@ -45,7 +45,6 @@ inline std::size_t first_zero_byte(std::uint64_t chunk) {
 inline constexpr std::size_t vector_bytes = 16;
 
 #if defined(__SSE2__)
-
 inline __m128i load_vector(const char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
