@@ -1,8 +1,7 @@
 // File names from arbitrary bytes: the normalized name keeps the name rules (drive, capitals,
 // 8.3 components, no refused byte, at most 129 characters) and normalizes to itself; and no
 // name, normalized or raw, opens a file outside its drive's host directory, however the links
-// on the drive point, whether the kernel (openat2) or the walk of our own opens it, and both
-// come to the same.
+// on the drive point, whether it is opened for reading, for writing or created.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,11 +115,11 @@ Tree& tree() {
     return made;
 }
 
-host::HostFileSystem make_files(host::BeneathMethod method) {
+host::HostFileSystem make_files() {
     host::DriveTable drives;
     drives['C' - 'A'] = tree().drive_c.string();
     drives['D' - 'A'] = tree().drive_d.string();
-    return host::HostFileSystem(drives, 'C', "SUB", method);
+    return host::HostFileSystem(drives, 'C', "SUB");
 }
 
 // What one call came to: its failure, and the identity of the file it opened.
@@ -150,26 +149,14 @@ Outcome checked(host::HostFileSystem& files, const host::FileResult<host::FileHa
     fs::remove(*made);
     tree().make();
     tree().note_inside();
-    return {{}, {}};  // a new file: each method makes its own
+    return {{}, {}};
 }
 
-// Opens the name every way with both methods; both come to the same.
-void open_every_way(std::string_view name, host::HostFileSystem& kernel, host::HostFileSystem& walk,
-                    bool kernel_works) {
-    auto one_way = [&](host::HostFileSystem& files, int way) {
-        switch (way) {
-            case 0:
-                return checked(files, files.open(name, host::OpenAccess::read_only), false);
-            case 1:
-                return checked(files, files.open(name, host::OpenAccess::write_only), false);
-            default:
-                return checked(files, files.create(name), true);
-        }
-    };
-    for (int way = 0; way < 3; ++way) {
-        Outcome by_walk = one_way(walk, way);
-        if (kernel_works) check(one_way(kernel, way) == by_walk);
-    }
+// Opens the name every way: for reading, for writing, and created.
+void open_every_way(std::string_view name, host::HostFileSystem& files) {
+    checked(files, files.open(name, host::OpenAccess::read_only), false);
+    checked(files, files.open(name, host::OpenAccess::write_only), false);
+    checked(files, files.create(name), true);
 }
 
 void check_name_rules(const std::string& text) {
@@ -199,17 +186,12 @@ void check_name_rules(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view name(reinterpret_cast<const char*>(data), size);
-    host::HostFileSystem kernel = make_files(host::BeneathMethod::kernel);
-    host::HostFileSystem walk = make_files(host::BeneathMethod::walk);
-    int root = ::open(tree().drive_c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool kernel_works = host::probe_beneath_method(root) == host::BeneathMethod::kernel;
-    ::close(root);
-
-    open_every_way(name, kernel, walk, kernel_works);
+    host::HostFileSystem files = make_files();
+    open_every_way(name, files);
 
     pw::NormalizedName normalized;
     try {
-        normalized = pw::normalize_file_name(name, walk);
+        normalized = pw::normalize_file_name(name, files);
     } catch (const pw::UntrappedFailure& failure) {
         int code = failure.failure.code;
         check(code == pw::error::bad_file_name || code == pw::error::device_unavailable ||
@@ -221,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check_name_rules(normalized.text);
-    check(pw::normalize_file_name(normalized.text, walk).text == normalized.text);
-    open_every_way(normalized.text, kernel, walk, kernel_works);
+    check(pw::normalize_file_name(normalized.text, files).text == normalized.text);
+    open_every_way(normalized.text, files);
     return 0;
 }

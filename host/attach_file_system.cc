@@ -56,8 +56,7 @@ std::string why_unusable(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<HostFileSystem> make_host_file_system(const Settings& settings,
-                                                      const std::string& working_directory,
-                                                      std::optional<BeneathMethod> method) {
+                                                      const std::string& working_directory) {
     DriveTable drives;
     std::optional<std::string> given_drives[drive_count];
     for (int drive = 0; drive < drive_count; ++drive) {
@@ -92,7 +91,7 @@ std::unique_ptr<HostFileSystem> make_host_file_system(const Settings& settings,
         for (char c : part) directory += ascii_upper(c);
     }
     const char letter = drive_letter(drive);
-    auto file_system = std::make_unique<HostFileSystem>(drives, letter, directory, method);
+    auto file_system = std::make_unique<HostFileSystem>(drives, letter, directory);
     if (!file_system->drive_ready(letter)) {
         // The current drive must have its disk: the setting that names its directory is wrong.
         if (given_drives[drive])

@@ -3,10 +3,7 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
-
-#include "host/files/beneath.h"
 
 namespace host {
 
@@ -18,10 +15,8 @@ class HostFileSystem;
 void attach_file_system(Host& host, const Settings& settings);
 
 // The drives of PW_DRIVE_A to PW_DRIVE_Z and the current directory of PW_CWD; C: is
-// `working_directory` unless PW_DRIVE_C is set. `method` forces how names are opened beneath
-// the drives' directories. Throws SettingError.
-std::unique_ptr<HostFileSystem> make_host_file_system(
-    const Settings& settings, const std::string& working_directory,
-    std::optional<BeneathMethod> method = std::nullopt);
+// `working_directory` unless PW_DRIVE_C is set. Throws SettingError.
+std::unique_ptr<HostFileSystem> make_host_file_system(const Settings& settings,
+                                                      const std::string& working_directory);
 
 }  // namespace host

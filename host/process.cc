@@ -12,7 +12,7 @@
 #include "host/command_line.h"
 #include "host/console/screen_settings.h"
 #include "host/console/terminal_restore.h"
-#include "host/files/unfinished_file.h"
+#include "host/files/replacement_file.h"
 #include "host/settings.h"
 #include "host/signals.h"
 #include "host/system_calls.h"

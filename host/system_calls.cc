@@ -112,6 +112,14 @@ int ioctl(int fd, unsigned long request, void* argument) {
     return again_while_interrupted([&] { return ::ioctl(fd, request, argument); });
 }
 
+int fchmod(int fd, mode_t mode) {
+    return again_while_interrupted([&] { return ::fchmod(fd, mode); });
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+    return again_while_interrupted([&] { return ::fchown(fd, owner, group); });
+}
+
 int fsync(int fd) {
     return again_while_interrupted([&] { return ::fsync(fd); });
 }

@@ -44,6 +44,8 @@ int tcflush(int fd, int queue);
 // ioctl(2) with a request that takes a pointer.
 int ioctl(int fd, unsigned long request, void* argument);
 int faccessat(int directory, const char* path, int mode, int flags);
+int fchmod(int fd, mode_t mode);
+int fchown(int fd, uid_t owner, gid_t group);
 int fsync(int fd);
 int syncfs(int fd);
 // renameat2(2): `flags` 0 replaces what the new name holds, RENAME_NOREPLACE fails with EEXIST

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "host/console/screen_settings.h"
-#include "host/hex_digits.h"
+#include "host/files/replacement_file.h"
 #include "host/setting_file.h"
 #include "host/system_calls.h"
 
@@ -19,18 +19,13 @@ namespace host {
 
 namespace {
 constexpr int no_copy = -1;
-// The new file's name: a dot, the dump's name (cut to this many bytes), a random number, so
-// that nobody can put something there first.
-constexpr std::size_t kept_name_bytes = 200;
-constexpr std::size_t random_digits = 16;
-static_assert(1 + kept_name_bytes + 1 + random_digits + sizeof ".new" <= NAME_MAX + 1);
 
 // Two buffers: the one published stays untouched while the next copy goes into the other,
 // so that a signal handler never reads a half-written dump.
 struct DumpCopy {
     int directory = -1;  // where the dump is made, opened at start
     char name[NAME_MAX + 1]{};
-    char new_name[NAME_MAX + 1]{};
+    mode_t umask = 0;
     std::unique_ptr<char[]> buffers[2];
     std::size_t capacities[2]{};
     std::size_t lengths[2]{};
@@ -39,32 +34,21 @@ struct DumpCopy {
 static_assert(std::atomic<int>::is_always_lock_free);
 DumpCopy g_copy;
 
-// The directory and names of the dump, in static storage; replaces any kept before.
+// The directory and name of the dump, in static storage; replaces any kept before.
 void keep_place(SettingFile file) {
-    std::string new_name = "." + file.name.substr(0, kept_name_bytes) + "." +
-                           random_small_hex_digits(random_digits) + ".new";
     if (g_copy.directory >= 0) sys::close(g_copy.directory);
     g_copy.directory = file.directory.release();
     std::snprintf(g_copy.name, sizeof g_copy.name, "%s", file.name.c_str());
-    std::snprintf(g_copy.new_name, sizeof g_copy.new_name, "%s", new_name.c_str());
+    g_copy.umask = process_creation_mask();  // read now, not in a signal handler
 }
 
-// Writes the bytes to a new file and renames it over the dump's name. 0 or the errno.
+// Writes the bytes to a new file that replaces the dump whole. 0 or the errno.
 int replace_dump(const char* bytes, std::size_t length) noexcept {
-    const int directory = g_copy.directory;
-    int fd =
-        sys::openat(directory, g_copy.new_name,
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                    setting_file_mode);
-    if (fd < 0) return errno;
+    ReplacementFile dump;
+    if (int error = dump.create(g_copy.directory, g_copy.name)) return error;
     errno = 0;
-    int problem = 0;
-    if (write_all(fd, bytes, length) != length) problem = errno != 0 ? errno : ENOSPC;
-    if (sys::close(fd) != 0 && problem == 0) problem = errno;
-    if (problem == 0 && sys::renameat(directory, g_copy.new_name, directory, g_copy.name) != 0)
-        problem = errno;
-    if (problem != 0) sys::unlinkat(directory, g_copy.new_name, 0);
-    return problem;
+    if (write_all(dump.fd(), bytes, length) != length) return errno != 0 ? errno : ENOSPC;
+    return dump.replace({setting_file_mode, std::nullopt, g_copy.umask}, false);
 }
 
 // Both buffers take the largest dump at once, so that renewing the copy never needs memory

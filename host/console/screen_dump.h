@@ -2,8 +2,9 @@
 // of its dump, renewed whenever a console operation made something visible (its flush), in
 // static storage: an end by a signal may only write bytes it already holds.
 //
-// The dump is written to a new file beside the path (created, never followed or opened
-// otherwise, mode 0644 at most) and renamed over the path: the path then holds the old dump or
+// The dump is written as every file the programs write (host/files/replacement_file.h): to a new
+// file beside the path (created, never followed or opened otherwise, mode 0644 at most), put on
+// the medium and renamed over the path: the path then holds the old dump or
 // the new one whole, and whatever was put at the path meanwhile (a link, a FIFO) is replaced,
 // never written through or waited on. The directory is the one opened at start.
 #pragma once

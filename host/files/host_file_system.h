@@ -1,17 +1,19 @@
 // The real backend of the DOS file calls: drive letters mapped onto host directories. Every
-// name stays on its drive: it is looked up beneath a descriptor of the drive's directory,
-// opened once at start, and a link is followed only as far as its target stays on the drive
-// and the link rule (beneath.h) lets it through. Only regular files and directories are files
-// and directories of a drive.
+// name stays on its drive: it is walked beneath a descriptor of the drive's directory, opened
+// once at start, each component matched without regard to case and each link followed only as
+// far as its target stays on the drive and the link rule (path_walk.h) lets it through. Only
+// regular files and directories are files and directories of a drive.
 //
-// A file opened for output is the program's own and whole: its bytes go to an unfinished file
-// beside it (unfinished_file.h), which its close puts on the medium and renames over the name,
+// A file opened for output is the program's own and whole: its bytes go to a replacement file
+// beside it (replacement_file.h), which its close puts on the medium and renames over the name,
 // once the name is found to hold what it held at the open and that still passes the checks of
-// an output open. It begins empty: the old bytes stay under the name until the close and are
-// then replaced by what was written (the runtime cuts every output file to empty at its first
+// an output open (a rename alone cannot tell the entry it replaces from the one the open
+// found). It begins empty: the old bytes stay under the name until the close and are then
+// replaced by what was written (the runtime cuts every output file to empty at its first
 // write-out anyway); a handle closed with nothing written or cut leaves the old file as it was.
-// A new file gets the permission bits of every file open for reading at the time (what it is
-// copied from) and of the file it replaces, at most 0644; the umask may take more away.
+// A new file gets the read bits of every file open for reading at the time (what it is copied
+// from) and of the file it replaces, at most 0644, and its owner's write bit; its group is that
+// of what it copies (or replaces), and where the files it copies differ, it has no group bits.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,12 +24,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "host/files/beneath.h"
 #include "host/files/dos_names.h"
 #include "host/files/file_system.h"
-#include "host/files/unfinished_file.h"
+#include "host/files/replacement_file.h"
 #include "host/system_calls.h"
 
 namespace host {
@@ -51,15 +51,12 @@ class HostFileSystem final : public FileSystem {
     // root); the other drives stand at their roots. Each drive's host directory is opened
     // here, a link to it followed now and never again; one that cannot be opened is a drive
     // with no disk in it, tried again at each use, and one whose directory is removed while
-    // the program runs has no disk from then on. `method` forces how names are opened
-    // beneath the drives' directories; unset, the kernel's way where it has one.
-    HostFileSystem(DriveTable drives, char drive, std::string directory,
-                   std::optional<BeneathMethod> method = std::nullopt);
+    // the program runs has no disk from then on.
+    HostFileSystem(DriveTable drives, char drive, std::string directory);
     ~HostFileSystem() override;
     HostFileSystem(const HostFileSystem&) = delete;
     HostFileSystem& operator=(const HostFileSystem&) = delete;
 
-    BeneathMethod method() const { return method_; }
     // Whether the drive's host directory is open.
     bool drive_ready(char drive);
     // Whether the DOS name is a directory of its drive.
@@ -77,40 +74,45 @@ class HostFileSystem final : public FileSystem {
     FileResult<std::string> current_directory(char drive) override;
 
   private:
-    struct Place;
     struct Output;
+    struct OutputPlace;
     struct Drive {
         std::string path;
         Descriptor directory;
     };
+    // What a file open for reading gives a copy of it: its permission bits and group.
+    struct CopiedFrom {
+        mode_t mode;
+        gid_t group;
+    };
     struct OpenFile {
         bool write_protected = false;  // opened for writing on a read-only file system
         FileIdentity identity;
-        std::optional<mode_t> read_mode;  // a file open for reading: what a copy of it may have
-        std::unique_ptr<Output> output;   // a file opened for output: what replaces it
+        std::optional<CopiedFrom> copied_from;  // a file open for reading
+        std::unique_ptr<Output> output;         // a file opened for output: what replaces it
     };
 
     // The descriptor of the drive's directory, -1 when it has none (no disk in the drive).
     int drive_directory(int index);
-    // Where the DOS name lies: the directory that holds its last component, which is looked
-    // up there but not followed. `writing` chooses what a name that leads off the drive is.
-    FileResult<Place> locate(std::string_view dos_name, bool writing);
+    // The drive of the DOS name, its host path beneath the drive's directory and that
+    // directory.
+    FileFailure locate(std::string_view dos_name, int& drive, std::string& path, int& root);
     FileResult<FileHandle> add_open_file(Descriptor fd, OpenFile file);
-    // 3Dh for writing (`creating` false) and 3Ch at the place of the name.
-    FileResult<FileHandle> open_for_output(Place& place, bool creating);
+    FileResult<FileHandle> open_for_reading(int root, const std::string& path);
+    // 3Dh for writing (`creating` false) and 3Ch.
+    FileResult<FileHandle> open_for_output(int drive, int root, std::string path, bool creating);
+    // What the name of an output open holds now.
+    FileFailure look_at_output(int root, const std::string& path, OutputPlace& place);
     // Puts what was written in place of the name, at the close.
     FileFailure commit(Output& output);
-    // The permission bits of a new file that replaces `replaced` (nullptr: none).
-    mode_t new_file_mode(const struct stat* replaced) const;
+    // The mode and group of a new file that replaces `replaced` (nullptr: none).
+    FinalAttributes new_file_attributes(const struct stat* replaced) const;
 
     std::array<std::optional<Drive>, drive_count> drives_;
     // The drives whose directory was removed while the program ran.
     std::array<bool, drive_count> gone_{};
     char current_drive_;
     std::string current_directory_;
-    std::optional<BeneathMethod> forced_method_;
-    BeneathMethod method_ = BeneathMethod::walk;
-    bool method_known_ = false;
     std::map<FileHandle, OpenFile> open_files_;
 };
 

@@ -25,6 +25,7 @@
 #include "tests/support/process.h"
 #include "tests/support/pwboot_screens.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/temporary_files.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ namespace fs = std::filesystem;
 constexpr int disk_full_code = 61;
 constexpr int refused_setting_status = 255;
 constexpr unsigned most_runs_at_once = 8;
+// The directory of the screen dump, whose calls a sticky failure spares: the test's only view of
+// the screen.
+constexpr const char* spared_directory = "dump";
 
 // Three lines, none with PWTUNE or PATH: the third pass places the command, so that the boot
 // file and PWTEMP.BAT are opened, read, written and closed three times over.
@@ -93,8 +97,9 @@ struct Ended {
 Ended run_pwboot(const fs::path& directory, const std::map<std::string, std::string>& fault,
                  ProcessResult* streams = nullptr) {
     const fs::path drive = directory / "c", keys = directory / "keys",
-                   dump = directory / "screen.txt";
+                   dump = directory / spared_directory / "screen.txt";
     fs::create_directories(drive);
+    fs::create_directories(dump.parent_path());
     write_file(drive / "AUTOEXEC.BAT", boot_file);
     write_file(keys, "yy");
     ProcessOptions options;
@@ -167,14 +172,20 @@ class FaultInjection : public ::testing::Test {
         ASSERT_TRUE(undisturbed.screen);
         ASSERT_EQ(*undisturbed.screen, confirmation_screen("PWTUNE 5", "C:\\").dump());
         ASSERT_EQ(undisturbed.temporary, "ECHO OFF\r\nREM TWO\r\nPWTUNE 5\r\nREM THREE\r\n");
-        // The boot file is opened by the calls from its first mention to the first mention of
-        // PWTEMP.BAT: a failure there leaves it unopened, which is no failure at all.
+        // The boot file is opened by the calls from the answer to the question (the last read
+        // of standard input before its first mention) to the first mention of PWTEMP.BAT: a
+        // failure there leaves it unopened, which is no failure at all.
         auto mentions = [&](const char* name) {
             return std::find_if(calls.begin(), calls.end(), [&](const Call& call) {
                 return call.on.find(name) != std::string::npos;
             });
         };
-        boot_file_opening = {static_cast<std::size_t>(mentions("AUTOEXEC.BAT") - calls.begin()),
+        auto answer = std::find_if(std::make_reverse_iterator(mentions("AUTOEXEC.BAT")),
+                                   calls.rend(), [](const Call& call) {
+                                       return call.on.ends_with(" standard input");
+                                   });
+        ASSERT_NE(answer, calls.rend());
+        boot_file_opening = {static_cast<std::size_t>(calls.rend() - answer),
                              static_cast<std::size_t>(mentions("PWTEMP.BAT") - calls.begin())};
     }
 
@@ -183,7 +194,7 @@ class FaultInjection : public ::testing::Test {
         const Ended& ended = run.ended;
         const std::string success = confirmation_screen("PWTUNE 5", "C:\\").dump();
         if (ended.boot_file != boot_file) return "unexpected: AUTOEXEC.BAT changed";
-        bool on_the_dump = run.call->on.find("screen.txt") != std::string::npos;
+        bool on_the_dump = run.call->on.find(spared_directory) != std::string::npos;
         if (ended.exit_status == refused_setting_status) {
             // A dump that cannot be written ends the run as a setting that cannot be used, once
             // the run's work is done; the dump's path keeps what it held (here nothing).
@@ -194,7 +205,10 @@ class FaultInjection : public ::testing::Test {
                 (run.failure->sticky && run.call->kind == "write" && ended.err.empty());
             if (!ended.temporary && !ended.screen)
                 return "refused at start: " + ended.err.substr(0, ended.err.find(':', 8));
-            if (on_the_dump && dump_refused && !ended.screen &&
+            // A dump renamed into place whose sync then failed is whole, but not known to be
+            // on the medium.
+            bool dump_whole_or_none = !ended.screen || ended.screen == undisturbed.screen;
+            if (on_the_dump && dump_refused && dump_whole_or_none &&
                 ended.temporary == undisturbed.temporary)
                 return "PWTEMP.BAT complete, the screen dump refused at the end";
             return "unexpected: a refusal that did things";
@@ -202,7 +216,8 @@ class FaultInjection : public ::testing::Test {
         if (ended.exit_status != 0)
             return "unexpected: exit status " + std::to_string(ended.exit_status);
         if (!ended.screen) return "unexpected: the screen dump lost";
-        if (on_the_dump && ended.screen != undisturbed.screen)
+        // (A sticky failure goes on to fail the calls on other files too.)
+        if (on_the_dump && !run.failure->sticky && ended.screen != undisturbed.screen)
             return "unexpected: the screen dump cut";
         if (*ended.screen == success) {
             if (ended.temporary == undisturbed.temporary) return "as undisturbed";
@@ -263,7 +278,7 @@ class FaultInjection : public ::testing::Test {
                 std::map<std::string, std::string>& fault = run.fault;
                 fault = {{"PW_FAULT_CALL", run.call->kind},
                          {"PW_FAULT_AT", std::to_string(run.call->index)},
-                         {"PW_FAULT_SPARE", "screen.txt"}};
+                         {"PW_FAULT_SPARE", spared_directory}};
                 if (run.failure->error != 0)
                     fault["PW_FAULT_ERRNO"] = std::to_string(run.failure->error);
                 else
@@ -335,7 +350,7 @@ TEST_F(FaultInjection, EveryCallOfARunFailingEveryWay) {
             });
         };
         if (run.call->kind == "close" &&
-            run.call->on.find(" .PWTEMP.BAT.unfinished-") != std::string::npos &&
+            on_temporary_file(run.call->on, "c") &&
             written(run.call->on) && run.failure->error == ENOSPC) {
             EXPECT_EQ(run.outcome.rfind("short report " + std::to_string(disk_full_code), 0), 0u)
                 << run.outcome << "\n"

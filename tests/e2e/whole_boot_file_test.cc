@@ -22,6 +22,7 @@
 #include "tests/support/fault_trace.h"
 #include "tests/support/process.h"
 #include "tests/support/pwboot_screens.h"
+#include "tests/support/temporary_files.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -60,12 +61,7 @@ struct Ended {
 };
 
 std::vector<std::string> unfinished_files(const fs::path& drive) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(drive)) {
-        std::string name = entry.path().filename().string();
-        if (name.rfind(".PWTEMP.BAT.unfinished-", 0) == 0) names.push_back(name);
-    }
-    return names;
+    return temporary_files(drive);
 }
 
 // Drive C: at `place`/c, which holds the boot file; the keys and the dump beside it.
@@ -140,7 +136,7 @@ class WholeBootFile : public ::testing::Test {
 
 TEST_F(WholeBootFile, EachCloseSyncsTheFileAndItsDirectoryBeforeTheFinalPromptWaits) {
     const std::vector<TracedCall> calls = trace_run(false);
-    const std::string renamed = "PWTEMP.BAT from ";
+    const std::string renamed = "c/PWTEMP.BAT from ";
     auto last_wait = std::find_if(calls.rbegin(), calls.rend(), [](const TracedCall& call) {
         return call.on.ends_with(" standard input");
     });
@@ -166,7 +162,7 @@ TEST_F(WholeBootFile, EachCloseSyncsTheFileAndItsDirectoryBeforeTheFinalPromptWa
         // The directory entry is on the medium before the final prompt waits for its key.
         auto directory_synced = std::find_if(
             calls.begin() + static_cast<long>(at), calls.end(),
-            [](const TracedCall& call) { return call.kind == "fsync" && call.on.ends_with(" ."); });
+            [](const TracedCall& call) { return call.kind == "fsync" && call.on.ends_with(" c/."); });
         ASSERT_NE(directory_synced, calls.end());
         EXPECT_LT(static_cast<std::size_t>(directory_synced - calls.begin()), final_prompt);
     }
@@ -228,7 +224,7 @@ TEST_F(WholeBootFile, ARunKilledAtAnyCallLeavesPwtempBatAbsentOldOrWhole) {
 TEST_F(WholeBootFile, ARunEndedByASignalInMidWriteLeavesNoUnfinishedFile) {
     std::vector<TracedCall> writes;
     for (const TracedCall& call : trace_run(true))
-        if (call.kind == "write" && call.on.find("unfinished") != std::string::npos)
+        if (call.kind == "write" && on_temporary_file(call.on, "c"))
             writes.push_back(call);
     ASSERT_FALSE(writes.empty());
     for (const TracedCall& call : writes) {
@@ -252,8 +248,8 @@ TEST_F(WholeBootFile, AFailingSyncIsAFailingWrite) {
     std::optional<TracedCall> file_sync, directory_sync;
     for (const TracedCall& call : calls) {
         if (call.kind != "fsync") continue;
-        if (call.on.find(".PWTEMP.BAT.unfinished-") != std::string::npos) file_sync = call;
-        if (call.on.ends_with(" .")) directory_sync = call;
+        if (on_temporary_file(call.on, "c")) file_sync = call;
+        if (call.on.ends_with(" c/.")) directory_sync = call;
     }
     ASSERT_TRUE(file_sync && directory_sync);
     struct Row {

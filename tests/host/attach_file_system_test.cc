@@ -1,5 +1,4 @@
-// The drives and the current directory that PW_DRIVE_x and PW_CWD describe, in both ways of
-// opening names beneath a drive's directory.
+// The drives and the current directory that PW_DRIVE_x and PW_CWD describe.
 #include "host/attach_file_system.h"
 
 #include <fcntl.h>
@@ -23,16 +22,11 @@ using pw::testing::write_file;
 using SettingTable = std::map<std::string, std::string>;
 
 // Drive C: at root/c, and root/outside beside it, off the drive.
-class DriveSettings : public ::testing::TestWithParam<BeneathMethod> {
+class DriveSettings : public ::testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(root);
         fs::create_directories(directory / "outside");
-        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        bool has_openat2 = probe_beneath_method(fd) == BeneathMethod::kernel;
-        ::close(fd);
-        if (GetParam() == BeneathMethod::kernel && !has_openat2)
-            GTEST_SKIP() << "this kernel has no openat2 (Linux 5.6 and later)";
     }
 
     std::unique_ptr<HostFileSystem> drives(const SettingTable& table = {}) {
@@ -42,20 +36,14 @@ class DriveSettings : public ::testing::TestWithParam<BeneathMethod> {
                 if (it == table.end()) return std::nullopt;
                 return it->second;
             }),
-            root.string(), GetParam());
+            root.string());
     }
 
     TempDirectory directory;
     fs::path root = directory / "c";
 };
 
-INSTANTIATE_TEST_SUITE_P(BothWays, DriveSettings,
-                         ::testing::Values(BeneathMethod::kernel, BeneathMethod::walk),
-                         [](const auto& info) {
-                             return info.param == BeneathMethod::kernel ? "kernel" : "walk";
-                         });
-
-TEST_P(DriveSettings, CurrentDriveAndDirectory) {
+TEST_F(DriveSettings, CurrentDriveAndDirectory) {
     fs::create_directories(root / "d" / "games");
     auto files = drives({{"PW_DRIVE_D", (root / "d").string()}, {"PW_CWD", "d:\\games"}});
     EXPECT_EQ(files->current_drive(), 'D');
@@ -73,7 +61,7 @@ struct RefusalRow {
     const char* refused;  // the setting named
 };
 
-TEST_P(DriveSettings, TheRefusalNamesTheSettingThatIsWrong) {
+TEST_F(DriveSettings, TheRefusalNamesTheSettingThatIsWrong) {
     write_file(root / "file.txt", "x");
     write_file(directory / "disk.img", "");
     fs::create_directories(root / "longdirectory");
@@ -109,7 +97,7 @@ TEST_P(DriveSettings, TheRefusalNamesTheSettingThatIsWrong) {
 }
 
 // A drive other than the current one may lack its directory: it has no disk in it.
-TEST_P(DriveSettings, AnotherDriveWithoutItsDirectoryIsNotReady) {
+TEST_F(DriveSettings, AnotherDriveWithoutItsDirectoryIsNotReady) {
     auto files = drives({{"PW_DRIVE_D", (root / "gone").string()}});
     EXPECT_FALSE(files->drive_ready('D'));
     EXPECT_TRUE(files->drive_ready('C'));

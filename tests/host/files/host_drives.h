@@ -1,6 +1,5 @@
 // Drives on real directories for the tests of the real file system: a temporary directory with
-// drive C: in it and a directory beside it that no name on the drive may reach, with each test
-// run through both ways of opening names beneath a drive's directory.
+// drive C: in it and a directory beside it that no name on the drive may reach.
 #pragma once
 
 #include <fcntl.h>
@@ -31,10 +30,6 @@ using pw::testing::FileTree;
 inline constexpr uid_t other_user = 65534;  // nobody
 inline constexpr gid_t other_group = 65534;
 
-inline const char* method_name(BeneathMethod method) {
-    return method == BeneathMethod::kernel ? "kernel" : "walk";
-}
-
 // The whole file, or the failure of opening it.
 struct Read {
     FileFailure failure;
@@ -49,7 +44,7 @@ inline std::ostream& operator<<(std::ostream& out, const Read& read) {
 
 // A temporary directory with drive C: in it, at root/c, and a directory beside the drive,
 // root/outside, that no name on the drive may reach.
-class HostDrives : public ::testing::TestWithParam<BeneathMethod> {
+class HostDrives : public ::testing::Test {
   protected:
     HostDrives() {
         char pattern[] = "/tmp/pw_drive_XXXXXX";
@@ -59,17 +54,6 @@ class HostDrives : public ::testing::TestWithParam<BeneathMethod> {
         fs::create_directories(base + "/outside");
     }
     ~HostDrives() override { fs::remove_all(base); }
-
-    void SetUp() override {
-        if (GetParam() == BeneathMethod::kernel && !kernel_has_openat2())
-            GTEST_SKIP() << "this kernel has no openat2 (Linux 5.6 and later)";
-    }
-    bool kernel_has_openat2() {
-        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        bool has = probe_beneath_method(fd) == BeneathMethod::kernel;
-        ::close(fd);
-        return has;
-    }
 
     void put(const std::string& relative, const std::string& bytes) {
         fs::create_directories((fs::path(root) / relative).parent_path());
@@ -97,7 +81,7 @@ class HostDrives : public ::testing::TestWithParam<BeneathMethod> {
                 if (it == settings.end()) return std::nullopt;
                 return it->second;
             }),
-            root, GetParam());
+            root);
     }
     static Read read_all(HostFileSystem& files, const std::string& dos_name) {
         auto opened = files.open(dos_name, OpenAccess::read_only);

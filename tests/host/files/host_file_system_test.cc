@@ -32,15 +32,7 @@ namespace {
 
 using namespace drive_testing;
 
-INSTANTIATE_TEST_SUITE_P(BothWays, HostDrives,
-                         ::testing::Values(BeneathMethod::kernel, BeneathMethod::walk),
-                         [](const auto& info) { return method_name(info.param); });
-
-TEST_P(HostDrives, TheMethodIsTheOneAskedFor) {
-    EXPECT_EQ(drives()->method(), GetParam());
-}
-
-TEST_P(HostDrives, LookUpWithoutRegardToCase) {
+TEST_F(HostDrives, LookUpWithoutRegardToCase) {
     put("autoexec.bat", "lower");
     put("Games/Pw.Txt", "mixed");
     auto files = drives();
@@ -49,7 +41,7 @@ TEST_P(HostDrives, LookUpWithoutRegardToCase) {
     EXPECT_EQ(read_all(*files, "C:\\games\\pw.txt").bytes, "mixed");
 }
 
-TEST_P(HostDrives, ExactMatchFirstThenFirstInByteOrder) {
+TEST_F(HostDrives, ExactMatchFirstThenFirstInByteOrder) {
     put("abc", "1");
     put("aBc", "2");
     put("Abc", "3");
@@ -60,7 +52,7 @@ TEST_P(HostDrives, ExactMatchFirstThenFirstInByteOrder) {
     EXPECT_EQ(read_all(*files, "C:\\ABC").bytes, "4");
 }
 
-TEST_P(HostDrives, CreatedFilesGetTheirDosName) {
+TEST_F(HostDrives, CreatedFilesGetTheirDosName) {
     auto files = drives();
     EXPECT_TRUE(create(*files, "C:\\PWTEMP.BAT").ok());
     EXPECT_TRUE(fs::exists(root + "/PWTEMP.BAT"));
@@ -71,7 +63,7 @@ TEST_P(HostDrives, CreatedFilesGetTheirDosName) {
     EXPECT_EQ(get("old.bat"), "");
 }
 
-TEST_P(HostDrives, CreatedFilesAreTheirOwnersAloneWhateverTheUmask) {
+TEST_F(HostDrives, CreatedFilesAreTheirOwnersAloneWhateverTheUmask) {
     mode_t previous = ::umask(0);
     auto files = drives();
     EXPECT_TRUE(create(*files, "C:\\OPEN.BAT").ok());
@@ -85,7 +77,7 @@ TEST_P(HostDrives, CreatedFilesAreTheirOwnersAloneWhateverTheUmask) {
               fs::perms::owner_read | fs::perms::owner_write);  // 0600
 }
 
-TEST_P(HostDrives, Cp437NamesBecomeUtf8) {
+TEST_F(HostDrives, Cp437NamesBecomeUtf8) {
     EXPECT_EQ(host_component_name("\x84.TXT"), "\xC3\xA4.TXT");  // 84h: a with diaeresis
     EXPECT_EQ(host_component_name("\xE1\x7F"), "\xC3\x9F\x7F");  // E1h: sharp s; 7Fh stays
     auto files = drives();
@@ -97,7 +89,7 @@ TEST_P(HostDrives, Cp437NamesBecomeUtf8) {
                                   "BER.TXT"));
 }
 
-TEST_P(HostDrives, ContentsUntranslated) {
+TEST_F(HostDrives, ContentsUntranslated) {
     const std::string bytes("A\r\nB\n\x1A\0\xFF", 8);
     auto files = drives();
     auto created = files->create("C:\\BYTES.BIN");
@@ -108,7 +100,7 @@ TEST_P(HostDrives, ContentsUntranslated) {
     EXPECT_EQ(read_all(*files, "C:\\BYTES.BIN").bytes, bytes);
 }
 
-TEST_P(HostDrives, TruncateCutsAtTheCurrentPosition) {
+TEST_F(HostDrives, TruncateCutsAtTheCurrentPosition) {
     put("OUT.TXT", "old contents");
     auto files = drives();
     auto opened = files->open("C:\\OUT.TXT", OpenAccess::write_only);
@@ -120,7 +112,7 @@ TEST_P(HostDrives, TruncateCutsAtTheCurrentPosition) {
     EXPECT_EQ(get("OUT.TXT"), "new");
 }
 
-TEST_P(HostDrives, ConditionsOfTheNames) {
+TEST_F(HostDrives, ConditionsOfTheNames) {
     put("file.txt", "x");
     fs::create_directories(root + "/dir");
     char missing_drive[] = "/tmp/pw_missing_XXXXXX";
@@ -149,7 +141,7 @@ TEST_P(HostDrives, ConditionsOfTheNames) {
               FileFailure::interrupt(CriticalError::drive_not_ready));
 }
 
-TEST_P(HostDrives, ADriveWhoseDirectoryComesLaterIsReadyThen) {
+TEST_F(HostDrives, ADriveWhoseDirectoryComesLaterIsReadyThen) {
     char pattern[] = "/tmp/pw_later_XXXXXX";
     std::string later = ::mkdtemp(pattern);
     fs::remove(later);
@@ -162,7 +154,7 @@ TEST_P(HostDrives, ADriveWhoseDirectoryComesLaterIsReadyThen) {
     fs::remove_all(later);
 }
 
-TEST_P(HostDrives, NameEndsAtItsFirstNul) {
+TEST_F(HostDrives, NameEndsAtItsFirstNul) {
     // As DOS reads a name. The host cuts a path at a NUL as well: were the name checked
     // whole, ".." and a NUL would pass as a name and reach the directory above C:'s.
     using namespace std::string_literals;
@@ -182,7 +174,7 @@ struct LinkRow {
     FileFailure create;          // 3Ch
 };
 
-TEST_P(HostDrives, LinksStayOnTheDrive) {
+TEST_F(HostDrives, LinksStayOnTheDrive) {
     put("AUTOEXEC.BAT", "boot");
     put("SUB/INNER.TXT", "inner");
     put_outside("VICTIM.TXT", "victim");
@@ -252,7 +244,7 @@ TEST_P(HostDrives, LinksStayOnTheDrive) {
 // Another user's link to a file of theirs, the file swapped again and again with one of the
 // user's (renameat2 RENAME_EXCHANGE) while the drive opens the link: the user's file is never
 // what the link gives.
-TEST_P(HostDrives, AFileSwappedUnderAnothersLinkIsNeverReachedThroughIt) {
+TEST_F(HostDrives, AFileSwappedUnderAnothersLinkIsNeverReachedThroughIt) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs the superuser";
     put("THEIRS.TXT", "theirs");
     put("SPARE.TXT", "mine");
@@ -278,7 +270,7 @@ TEST_P(HostDrives, AFileSwappedUnderAnothersLinkIsNeverReachedThroughIt) {
     EXPECT_GT(refused, 0);
 }
 
-TEST_P(HostDrives, TwoNamesOfOneFileHaveOneIdentity) {
+TEST_F(HostDrives, TwoNamesOfOneFileHaveOneIdentity) {
     put("AUTOEXEC.BAT", "boot");
     put("OTHER.BAT", "boot");
     link("AUTOEXEC.BAT", "IN.TXT");
@@ -295,7 +287,7 @@ TEST_P(HostDrives, TwoNamesOfOneFileHaveOneIdentity) {
     EXPECT_NE(identity("C:\\OTHER.BAT"), identity("C:\\AUTOEXEC.BAT"));
 }
 
-TEST_P(HostDrives, TheDrivesOwnDirectoryIsFollowedOnceAtStart) {
+TEST_F(HostDrives, TheDrivesOwnDirectoryIsFollowedOnceAtStart) {
     put("AUTOEXEC.BAT", "first");
     fs::create_directories(base + "/second");
     std::ofstream(base + "/second/AUTOEXEC.BAT") << "second";
@@ -310,7 +302,7 @@ TEST_P(HostDrives, TheDrivesOwnDirectoryIsFollowedOnceAtStart) {
 
 // --- Special files: only regular files and directories are a drive's ----------------------
 
-TEST_P(HostDrives, FifosSocketsAndDevicesAreRefusedWithoutWaiting) {
+TEST_F(HostDrives, FifosSocketsAndDevicesAreRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((root + "/FIFO").c_str(), 0644), 0);
     int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
@@ -333,7 +325,7 @@ TEST_P(HostDrives, FifosSocketsAndDevicesAreRefusedWithoutWaiting) {
 
 // --- Output: the file written is the program's own -----------------------------------------
 
-TEST_P(HostDrives, AFileWithoutItsOwnersWriteBitIsReadOnlyForEveryone) {
+TEST_F(HostDrives, AFileWithoutItsOwnersWriteBitIsReadOnlyForEveryone) {
     // The DOS read-only attribute as a FAT mount shows it: the superuser, who may write to any
     // file, is refused as well.
     put("LOCKED.BAT", "x");
@@ -354,7 +346,7 @@ TEST_P(HostDrives, AFileWithoutItsOwnersWriteBitIsReadOnlyForEveryone) {
 
 // A directory that may be listed but not searched (read permission without execute): the host
 // cannot say what its names are, which is access denied, never a file that does not exist.
-TEST_P(HostDrives, ANameInADirectoryThatCannotBeSearchedIsAccessDenied) {
+TEST_F(HostDrives, ANameInADirectoryThatCannotBeSearchedIsAccessDenied) {
     put("LOCKED/FILE.TXT", "x");
     fs::permissions(root + "/LOCKED",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -383,7 +375,7 @@ struct OwnRow {
     bool needs_root;
 };
 
-TEST_P(HostDrives, OutputGoesOnlyToAFileOfTheProgramsOwn) {
+TEST_F(HostDrives, OutputGoesOnlyToAFileOfTheProgramsOwn) {
     auto chown = [](const std::string& path, uid_t user) {
         ASSERT_EQ(::chown(path.c_str(), user, user), 0);
     };

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,7 +18,7 @@
 #include <vector>
 
 #include "host/files/host_file_system.h"
-#include "host/files/unfinished_file.h"
+#include "host/files/replacement_file.h"
 #include "tests/host/files/host_drives.h"
 
 namespace host {
@@ -32,7 +33,8 @@ class WholeOutput : public HostDrives {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(root)) {
             std::string name = entry.path().filename().string();
-            if (name.find(".unfinished-") != std::string::npos) names.push_back(name);
+            pid_t process = 0;
+            if (is_temporary_name(name.c_str(), process)) names.push_back(name);
         }
         return names;
     }
@@ -48,11 +50,7 @@ class WholeOutput : public HostDrives {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(BothWays, WholeOutput,
-                         ::testing::Values(BeneathMethod::kernel, BeneathMethod::walk),
-                         [](const auto& info) { return method_name(info.param); });
-
-TEST_P(WholeOutput, TheNameHoldsTheOldFileUntilTheCloseThenTheNewOne) {
+TEST_F(WholeOutput, TheNameHoldsTheOldFileUntilTheCloseThenTheNewOne) {
     put("OUT.TXT", "old contents");
     const ino_t old = node("OUT.TXT");
     auto files = drives();
@@ -63,8 +61,10 @@ TEST_P(WholeOutput, TheNameHoldsTheOldFileUntilTheCloseThenTheNewOne) {
     EXPECT_EQ(get("OUT.TXT"), "old contents");
     EXPECT_EQ(node("OUT.TXT"), old);
     ASSERT_EQ(unfinished().size(), 1u);
-    EXPECT_EQ(unfinished()[0].rfind(".OUT.TXT.unfinished-" + std::to_string(::getpid()) + "-", 0),
-              0u);
+    pid_t maker = 0;
+    EXPECT_TRUE(is_temporary_name(unfinished()[0].c_str(), maker));
+    EXPECT_EQ(maker, ::getpid());
+    EXPECT_EQ(permissions(unfinished()[0]), 0600u);  // nobody else may open it meanwhile
     EXPECT_TRUE(files->close(opened.value).ok());
     EXPECT_EQ(get("OUT.TXT"), "new");
     EXPECT_NE(node("OUT.TXT"), old);
@@ -80,7 +80,7 @@ TEST_P(WholeOutput, TheNameHoldsTheOldFileUntilTheCloseThenTheNewOne) {
     EXPECT_TRUE(unfinished().empty());
 }
 
-TEST_P(WholeOutput, ACreatedFileIsThereOnceItIsClosed) {
+TEST_F(WholeOutput, ACreatedFileIsThereOnceItIsClosed) {
     auto files = drives();
     auto created = files->create("C:\\NEW.TXT");
     ASSERT_TRUE(created.ok());
@@ -90,7 +90,7 @@ TEST_P(WholeOutput, ACreatedFileIsThereOnceItIsClosed) {
     EXPECT_TRUE(unfinished().empty());
 }
 
-TEST_P(WholeOutput, ALinkOfTheNameIsReplacedNeverWrittenThrough) {
+TEST_F(WholeOutput, ALinkOfTheNameIsReplacedNeverWrittenThrough) {
     put("AUTOEXEC.BAT", "boot");
     link("AUTOEXEC.BAT", "PWTEMP.BAT");
     link("NOWHERE.BAT", "DANGLING.BAT");
@@ -118,7 +118,7 @@ struct ChangeRow {
     std::optional<std::string> left;
 };
 
-TEST_P(WholeOutput, WhatCameUnderTheNameMeanwhileIsNotWrittenOver) {
+TEST_F(WholeOutput, WhatCameUnderTheNameMeanwhileIsNotWrittenOver) {
     const ChangeRow rows[] = {
         {"a file made where there was none", false, [this] { put("OUT.TXT", "planted"); },
          "planted"},
@@ -171,21 +171,26 @@ struct ModeRow {
     std::optional<mode_t> replaced;  // of the file that the new one replaces
     mode_t umask;
     mode_t expected;
+    bool needs_root = false;  // to read a file its owner may not read
 };
 
-TEST_P(WholeOutput, ANewFileIsNoWiderThanWhatItCopiesOrReplaces) {
+// The read bits of what it copies or replaces, at most 0644, and its owner's write bit.
+TEST_F(WholeOutput, ANewFileIsNoWiderThanWhatItCopiesOrReplaces) {
     const ModeRow rows[] = {
         {"nothing copied, nothing replaced", {}, std::nullopt, 022, 0644},
         {"a private boot file", {0600}, std::nullopt, 022, 0600},
         {"a boot file its group reads", {0640}, std::nullopt, 0, 0640},
         {"an executable boot file: never more than 0644", {0755}, std::nullopt, 0, 0644},
-        {"a write-only boot file", {0200}, std::nullopt, 022, 0200},
+        {"a read-only boot file: the copy is its owner's to write", {0444}, std::nullopt, 022,
+         0644},
+        {"a write-only boot file", {0200}, std::nullopt, 022, 0200, true},
         {"two files copied", {0640, 0604}, std::nullopt, 0, 0600},
         {"a private file replaced", {}, 0600, 0, 0600},
         {"a boot file and a file replaced", {0644}, 0640, 0, 0640},
         {"the umask takes away more", {0644}, std::nullopt, 077, 0600},
     };
     for (const auto& row : rows) {
+        if (row.needs_root && ::geteuid() != 0) continue;  // only root reads a 0200 file
         SCOPED_TRACE(row.name);
         fs::remove(root + "/OUT.TXT");
         if (row.replaced) {
@@ -205,46 +210,144 @@ TEST_P(WholeOutput, ANewFileIsNoWiderThanWhatItCopiesOrReplaces) {
         mode_t previous = ::umask(row.umask);
         auto opened = row.replaced ? files->open("C:\\OUT.TXT", OpenAccess::write_only)
                                    : files->create("C:\\OUT.TXT");
-        ::umask(previous);
         ASSERT_TRUE(opened.ok());
         files->truncate(opened.value);
         EXPECT_TRUE(files->close(opened.value).ok());
+        ::umask(previous);
         for (FileHandle handle : reading) files->close(handle);
         EXPECT_EQ(permissions("OUT.TXT"), row.expected);
     }
 }
 
-TEST_P(WholeOutput, LeftoversOfAKilledRunAreRemovedWhenTheNameIsWrittenAgain) {
-    const std::string prefix = ".OUT.TXT.unfinished-";
+struct GroupRow {
+    const char* name;
+    std::vector<gid_t> read_files;  // the groups of the files open for reading
+    std::optional<gid_t> replaced;  // of the file that the new one replaces
+    gid_t directory;                // of the drive's directory, made setgid
+    gid_t expected;
+    mode_t expected_mode;
+};
+
+// The group of a copy is that of what it copies, never the directory's: nobody of a setgid
+// directory's group reads a boot file their group could not read.
+TEST_F(WholeOutput, ANewFilesGroupIsThatOfWhatItCopies) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files to other groups needs the superuser";
+    const GroupRow rows[] = {
+        {"the boot file's group, not the setgid directory's", {0}, std::nullopt, other_group, 0,
+         0640},
+        {"another group's boot file", {other_group}, std::nullopt, 0, other_group, 0640},
+        {"files of two groups copied: no group bits", {0, other_group}, std::nullopt, 0, 0, 0600},
+        {"nothing copied: the group of the file replaced", {}, other_group, 0, other_group, 0640},
+    };
+    ASSERT_EQ(::chmod(root.c_str(), 02755), 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(::chown(root.c_str(), 0, row.directory), 0);
+        fs::remove(root + "/OUT.TXT");
+        if (row.replaced) {
+            put("OUT.TXT", "old");
+            ASSERT_EQ(::chown((root + "/OUT.TXT").c_str(), 0, *row.replaced), 0);
+            ::chmod((root + "/OUT.TXT").c_str(), 0640);
+        }
+        auto files = drives();
+        std::vector<FileHandle> reading;
+        for (std::size_t i = 0; i < row.read_files.size(); ++i) {
+            const std::string name = "IN" + std::to_string(i) + ".TXT";
+            put(name, "in");
+            ASSERT_EQ(::chown((root + "/" + name).c_str(), 0, row.read_files[i]), 0);
+            ::chmod((root + "/" + name).c_str(), 0640);
+            auto opened = files->open("C:\\" + name, OpenAccess::read_only);
+            ASSERT_TRUE(opened.ok());
+            reading.push_back(opened.value);
+        }
+        auto opened = row.replaced ? files->open("C:\\OUT.TXT", OpenAccess::write_only)
+                                   : files->create("C:\\OUT.TXT");
+        ASSERT_TRUE(opened.ok());
+        files->truncate(opened.value);
+        EXPECT_TRUE(files->close(opened.value).ok());
+        for (FileHandle handle : reading) files->close(handle);
+        struct stat made {};
+        ASSERT_EQ(::lstat((root + "/OUT.TXT").c_str(), &made), 0);
+        EXPECT_EQ(made.st_gid, row.expected);
+        EXPECT_EQ(made.st_mode & 07777, row.expected_mode);
+    }
+}
+
+// A user who may not give a copy the group of what it copies: the copy has no group bits.
+TEST_F(WholeOutput, ACopyThatCannotHaveItsGroupHasNoGroupBits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs the superuser";
+    ASSERT_EQ(::chown(root.c_str(), other_user, other_group), 0);
+    put("IN.TXT", "in");
+    ASSERT_EQ(::chown((root + "/IN.TXT").c_str(), other_user, 0), 0);  // group root's
+    ::chmod((root + "/IN.TXT").c_str(), 0640);
+    auto files = drives();
+    EXPECT_TRUE(holds_as_other_user([&] {
+        ::umask(0);
+        auto in = files->open("C:\\IN.TXT", OpenAccess::read_only);
+        auto out = files->create("C:\\OUT.TXT");
+        return in.ok() && out.ok() && files->close(out.value).ok();
+    }));
+    struct stat made {};
+    ASSERT_EQ(::lstat((root + "/OUT.TXT").c_str(), &made), 0);
+    EXPECT_EQ(made.st_gid, other_group);
+    EXPECT_EQ(made.st_mode & 07777, 0600u);
+}
+
+// The temporary name that a process of that number would give a new file.
+std::string temporary_name_of(pid_t process, const std::string& random) {
+    const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string number;
+    for (int i = 0; i < 5; ++i, process /= 36) number.insert(number.begin(), digits[process % 36]);
+    return "~PW" + number + "." + random;
+}
+
+pid_t an_ended_process() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A leftover is told from a live run's file by the process its name names, which only its
+// writer chose: a lock that anyone who may open the file could take plays no part.
+TEST_F(WholeOutput, LeftoversOfEndedRunsAreRemovedWhenAFileIsNextMade) {
+    const pid_t ended = an_ended_process();
+    struct Planted {
+        std::string name;
+        bool stays;
+    };
+    const Planted planted[] = {
+        {temporary_name_of(ended, "AAA"), false},         // left by a killed run
+        {temporary_name_of(ended, "BBB"), true},          // the same, but another user's
+        {"~pw" + temporary_name_of(ended, "ccc").substr(3), false},  // shown in small letters
+        {temporary_name_of(::getpid(), "DDD"), false},     // an earlier process of this number
+        {temporary_name_of(1, "EEE"), true},               // of a process that runs
+        {"~PX" + temporary_name_of(ended, "FFF").substr(3), true},  // no temporary name
+        {temporary_name_of(ended, "GG"), true},            // nor this
+    };
     put("OUT.TXT", "old");
-    put(prefix + "4242-0123abcd", "left by a killed run");
-    put(prefix + "4243-0123abcd", "a live run's");
-    put(prefix + "4244-0123abcd", "another user's");
-    put(prefix + "4245-not-ours", "no unfinished file's name");
-    put(".OTHER.TXT.unfinished-4246-0123abcd", "another name's");
-    int live = ::open((root + "/" + prefix + "4243-0123abcd").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    for (const Planted& file : planted) put(file.name, "planted");
     bool as_root = ::geteuid() == 0;
     if (as_root) {
-        ASSERT_EQ(::chown((root + "/" + prefix + "4244-0123abcd").c_str(), other_user, 0), 0);
+        ASSERT_EQ(::chown((root + "/" + planted[1].name).c_str(), other_user, 0), 0);
     }
+    // A lock on a leftover keeps nothing.
+    int locked = ::open((root + "/" + planted[0].name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(locked, LOCK_SH), 0);
     auto files = drives();
     auto opened = files->open("C:\\OUT.TXT", OpenAccess::write_only);
     ASSERT_TRUE(opened.ok());
-    EXPECT_FALSE(fs::exists(root + "/" + prefix + "4242-0123abcd"));
-    EXPECT_TRUE(fs::exists(root + "/" + prefix + "4243-0123abcd"));
-    if (as_root) {
-        EXPECT_TRUE(fs::exists(root + "/" + prefix + "4244-0123abcd"));
+    for (const Planted& file : planted) {
+        if (&file == &planted[1] && !as_root) continue;
+        EXPECT_EQ(fs::exists(root + "/" + file.name), file.stays) << file.name;
     }
-    EXPECT_TRUE(fs::exists(root + "/" + prefix + "4245-not-ours"));
-    EXPECT_TRUE(fs::exists(root + "/.OTHER.TXT.unfinished-4246-0123abcd"));
     files->write(opened.value, "new");
     EXPECT_TRUE(files->close(opened.value).ok());
     EXPECT_EQ(get("OUT.TXT"), "new");
-    ::close(live);
+    ::close(locked);
 }
 
-TEST_P(WholeOutput, AnEndWithoutACloseLeavesNoUnfinishedFile) {
+TEST_F(WholeOutput, AnEndWithoutACloseLeavesNoUnfinishedFile) {
     put("OUT.TXT", "old");
     struct End {
         const char* name;
@@ -270,7 +373,7 @@ TEST_P(WholeOutput, AnEndWithoutACloseLeavesNoUnfinishedFile) {
 
 // A file-size limit (ulimit -f) is a full disk: the write stops short where the limit is, and
 // what was written is what the file holds, as on a disk that filled up.
-TEST_P(WholeOutput, TheFileSizeLimitIsAFullDisk) {
+TEST_F(WholeOutput, TheFileSizeLimitIsAFullDisk) {
     constexpr rlim_t limit_bytes = 1024;
     auto files = drives();
     pid_t child = ::fork();
@@ -289,7 +392,7 @@ TEST_P(WholeOutput, TheFileSizeLimitIsAFullDisk) {
     EXPECT_EQ(get("BIG.TXT"), std::string(limit_bytes, 'x'));
 }
 
-TEST_P(WholeOutput, ADriveWhoseDirectoryIsRemovedIsNotReadyFromThenOn) {
+TEST_F(WholeOutput, ADriveWhoseDirectoryIsRemovedIsNotReadyFromThenOn) {
     const std::string a = base + "/a";
     fs::create_directories(a);
     std::ofstream(a + "/F.TXT") << "disk";

@@ -3,19 +3,23 @@
 // N-th call of one kind fail as the test asks, set by the environment:
 //   PW_FAULT_CALL    the kind: open, openat, openat2, read, write, pread, pwrite, close,
 //                    ftruncate, lseek, fstat, fstatat, readlinkat, getdents, poll, fsync,
-//                    syncfs, renameat, unlinkat, flock
+//                    syncfs, renameat, unlinkat, flock, fchmod, fchown
 //   PW_FAULT_AT      N, counted from 1
 //   PW_FAULT_ERRNO   the errno the call fails with (a number)
 //   PW_FAULT_SHORT   1: a read or write moves half the bytes asked instead (at least one)
 //   PW_FAULT_STICKY  1: every later call of the kind fails as well, but for those on a name
-//                    that holds PW_FAULT_SPARE (the test's screen dump, say)
+//                    that holds PW_FAULT_SPARE, or on a file or name in a directory whose name
+//                    holds it (the test's screen dump, say)
 //   PW_FAULT_SIGNAL  a signal's number: the N-th call sends it to the program instead of
 //                    failing, before the call is made (9, SIGKILL: a run killed just there)
 //   PW_FAULT_TRACE   a file that gets one line a call: kind, index and what it was called on
 //   PW_FAULT_MEMORY  1: the N-th call is made, but memory runs out there: the next malloc
 //                    fails (ENOMEM), and with PW_FAULT_STICKY every later one too
-// A failing close closes the descriptor all the same, as Linux does; any other failing call
-// does nothing. The injector's own calls go straight to the C library.
+// A call is traced by what it was made on: a path as the call names it (its last component),
+// and a descriptor by its number and what it was opened on; a name opened or looked up in a
+// directory that a descriptor holds is shown after that directory's last component
+// ("c/PWTEMP.BAT"). A failing close closes the descriptor all the same, as Linux does; any other
+// failing call does nothing. The injector's own calls go straight to the C library.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -53,13 +57,16 @@ enum Kind {
     renameat_call,
     unlinkat_call,
     flock_call,
+    fchmod_call,
+    fchown_call,
     kind_count,
 };
 
 constexpr const char* kind_names[kind_count] = {
     "open",  "openat",    "openat2", "read",     "write",    "pread",      "pwrite",
     "close", "ftruncate", "lseek",   "fstat",    "fstatat",  "readlinkat", "getdents",
-    "poll",  "fsync",     "syncfs",  "renameat", "unlinkat", "flock",
+    "poll",  "fsync",     "syncfs",  "renameat", "unlinkat", "flock",      "fchmod",
+    "fchown",
 };
 
 constexpr int tracked_descriptors = 1024;
@@ -122,10 +129,28 @@ const char* name_of(int fd) {
     return plan().names[fd];
 }
 
-void note_opened(int fd, const char* path, int flags) {
-    if (fd < 0 || fd >= tracked_descriptors) return;
+const char* last_component(const char* path) {
     const char* base = std::strrchr(path, '/');
-    std::snprintf(plan().names[fd], name_length, "%s%s", base && base[1] ? base + 1 : path,
+    return base && base[1] ? base + 1 : path;
+}
+
+// A name as a call in `directory` names it: after the directory's last component, where the
+// directory is a descriptor the injector knows.
+void name_in(int directory, const char* path, char* out, std::size_t size) {
+    bool known = directory >= 0 && directory < tracked_descriptors && path[0] != '/' &&
+                 plan().names[directory][0] != '\0';
+    if (known)
+        std::snprintf(out, size, "%s/%s", last_component(plan().names[directory]),
+                      last_component(path));
+    else
+        std::snprintf(out, size, "%s", last_component(path));
+}
+
+void note_opened(int fd, int directory, const char* path, int flags) {
+    if (fd < 0 || fd >= tracked_descriptors) return;
+    char name[name_length];
+    name_in(directory, path, name, sizeof name);
+    std::snprintf(plan().names[fd], name_length, "%s%s", name,
                   (flags & O_CREAT) != 0 ? "(created)" : "");
 }
 
@@ -139,10 +164,7 @@ Fault meet(Kind kind, const char* on) {
     if (p.trace >= 0) {
         int saved = errno;
         char line[160];
-        const char* base = std::strrchr(on, '/');
-        const char* shown = base && base[1] ? base + 1 : on;
-        int length =
-            std::snprintf(line, sizeof line, "%s %ld %s\n", kind_names[kind], index, shown);
+        int length = std::snprintf(line, sizeof line, "%s %ld %s\n", kind_names[kind], index, on);
         if (length > 0 && static_cast<std::size_t>(length) < sizeof line)
             real_write(p.trace, line, static_cast<std::size_t>(length));
         errno = saved;
@@ -165,6 +187,13 @@ Fault meet(Kind kind, const char* on) {
 Fault meet_fd(Kind kind, int fd) {
     char on[name_length + 16];
     std::snprintf(on, sizeof on, "%d %s", fd, name_of(fd));
+    return meet(kind, on);
+}
+
+// A call on a path: named in its directory.
+Fault meet_at(Kind kind, int directory, const char* path) {
+    char on[2 * name_length];
+    name_in(directory, path, on, sizeof on);
     return meet(kind, on);
 }
 
@@ -210,9 +239,9 @@ int open(const char* path, int flags, ...) {
     mode_t mode = mode_argument(flags, arguments);
     va_end(arguments);
     static const auto real = next<int (*)(const char*, int, ...)>("open");
-    if (meet(open_call, path) == Fault::error) return -1;
+    if (meet(open_call, last_component(path)) == Fault::error) return -1;
     int fd = real(path, flags, mode);
-    note_opened(fd, path, flags);
+    note_opened(fd, AT_FDCWD, path, flags);
     return fd;
 }
 
@@ -222,9 +251,9 @@ int openat(int directory, const char* path, int flags, ...) {
     mode_t mode = mode_argument(flags, arguments);
     va_end(arguments);
     static const auto real = next<OpenAt>("openat");
-    if (meet(openat_call, path) == Fault::error) return -1;
+    if (meet_at(openat_call, directory, path) == Fault::error) return -1;
     int fd = real(directory, path, flags, mode);
-    note_opened(fd, path, flags);
+    note_opened(fd, directory, path, flags);
     return fd;
 }
 
@@ -238,9 +267,9 @@ long syscall(long number, ...) {
     if (number != SYS_openat2) return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
     const char* path = nullptr;  // openat2's second argument
     std::memcpy(&path, &a[1], sizeof path);
-    if (meet(openat2_call, path) == Fault::error) return -1;
+    if (meet_at(openat2_call, static_cast<int>(a[0]), path) == Fault::error) return -1;
     long fd = real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
-    note_opened(static_cast<int>(fd), path, 0);
+    note_opened(static_cast<int>(fd), static_cast<int>(a[0]), path, 0);
     return fd;
 }
 
@@ -307,13 +336,13 @@ int fstat(int fd, struct stat* info) {
 
 int fstatat(int directory, const char* path, struct stat* info, int flags) {
     static const auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
-    if (meet(fstatat_call, path) == Fault::error) return -1;
+    if (meet_at(fstatat_call, directory, path) == Fault::error) return -1;
     return real(directory, path, info, flags);
 }
 
 ssize_t readlinkat(int directory, const char* path, char* buffer, std::size_t size) {
     static const auto real = next<ssize_t (*)(int, const char*, char*, std::size_t)>("readlinkat");
-    if (meet(readlinkat_call, path) == Fault::error) return -1;
+    if (meet_at(readlinkat_call, directory, path) == Fault::error) return -1;
     return real(directory, path, buffer, size);
 }
 
@@ -341,20 +370,22 @@ int syncfs(int fd) {
     return real(fd);
 }
 
-// The trace names the call by its new name, then the old one.
+// The trace names the call by its new name, then the old one, each in its directory.
 int renameat2(int old_directory, const char* old_name, int new_directory, const char* new_name,
               unsigned flags) {
     static const auto real =
         next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-    char on[2 * name_length];
-    std::snprintf(on, sizeof on, "%s from %s", new_name, old_name);
+    char to[name_length], from[name_length], on[2 * name_length + 8];
+    name_in(new_directory, new_name, to, sizeof to);
+    name_in(old_directory, old_name, from, sizeof from);
+    std::snprintf(on, sizeof on, "%s from %s", to, from);
     if (meet(renameat_call, on) == Fault::error) return -1;
     return real(old_directory, old_name, new_directory, new_name, flags);
 }
 
 int unlinkat(int directory, const char* path, int flags) {
     static const auto real = next<int (*)(int, const char*, int)>("unlinkat");
-    if (meet(unlinkat_call, path) == Fault::error) return -1;
+    if (meet_at(unlinkat_call, directory, path) == Fault::error) return -1;
     return real(directory, path, flags);
 }
 
@@ -362,6 +393,32 @@ int flock(int fd, int operation) {
     static const auto real = next<int (*)(int, int)>("flock");
     if (meet_fd(flock_call, fd) == Fault::error) return -1;
     return real(fd, operation);
+}
+
+// Only followed, never failed: a duplicate descriptor is named as the one it duplicates.
+int fcntl(int fd, int command, ...) {
+    va_list arguments;
+    va_start(arguments, command);
+    long argument = va_arg(arguments, long);
+    va_end(arguments);
+    static const auto real = next<int (*)(int, int, ...)>("fcntl");
+    int result = real(fd, command, argument);
+    bool duplicated = command == F_DUPFD || command == F_DUPFD_CLOEXEC;
+    if (duplicated && result >= 0 && result < tracked_descriptors)
+        std::memcpy(plan().names[result], name_of(fd), name_length);
+    return result;
+}
+
+int fchmod(int fd, mode_t mode) {
+    static const auto real = next<int (*)(int, mode_t)>("fchmod");
+    if (meet_fd(fchmod_call, fd) == Fault::error) return -1;
+    return real(fd, mode);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+    static const auto real = next<int (*)(int, uid_t, gid_t)>("fchown");
+    if (meet_fd(fchown_call, fd) == Fault::error) return -1;
+    return real(fd, owner, group);
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
-// Opening paths beneath a directory: the walk of our own gives what the kernel's openat2 with
-// RESOLVE_BENEATH gives, path by path, and neither ever opens anything above the directory.
-#include "host/files/beneath.h"
+// Walking paths beneath a directory as a drive's names are walked: each path reaches what the
+// kernel's own look-up would reach, links followed, and never anything above the directory; a
+// host path's walk goes wherever the path leads; and every link is judged by the link rule.
+#include "host/files/path_walk.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -43,12 +44,14 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
     return out << "inode " << outcome.node;
 }
 
-Outcome outcome_of(int fd) {
-    if (fd < 0) return {0, errno};
-    struct stat info {};
-    ::fstat(fd, &info);
-    ::close(fd);
-    return {info.st_ino, 0};
+// Walks the path from `start` and follows its last entry: the inode reached, or the errno.
+Outcome walk_to(int start, const std::string& path, WalkBounds bounds = WalkBounds::beneath_start) {
+    PathWalk walk(start, bounds);
+    int error = walk.walk(path, NameMatch::exact);
+    if (error == 0) error = walk.follow();
+    if (error != 0) return {0, error};
+    if (!walk.exists()) return {0, ENOENT};
+    return {walk.entry().st_ino, 0};
 }
 
 ino_t node_of(const fs::path& path) {
@@ -58,7 +61,7 @@ ino_t node_of(const fs::path& path) {
 }
 
 // root/drive is the directory beneath which paths are opened; root/outside lies beside it.
-class Beneath : public ::testing::Test {
+class Walk : public ::testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(drive / "sub" / "deeper");
@@ -81,45 +84,30 @@ class Beneath : public ::testing::Test {
         fs::create_symlink("..", drive / "parent");
         root_fd = ::open(drive.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(root_fd, 0);
-        kernel_has_openat2 = probe_beneath_method(root_fd) == BeneathMethod::kernel;
     }
     void TearDown() override { ::close(root_fd); }
 
-    Outcome open_with(BeneathMethod method, const std::string& path, int flags = O_RDONLY) {
-        return outcome_of(open_beneath(method, root_fd, path, flags, 0644));
-    }
-    // What openat2 gives by itself, following links as it does: what the walk keeps to.
-    Outcome open_by_kernel_alone(const std::string& path, int flags) {
-        open_how how{};
-        how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-        how.mode = (flags & O_CREAT) != 0 ? 0644 : 0;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        return outcome_of(sys::openat2(root_fd, path.c_str(), how));
-    }
+    Outcome open_with(const std::string& path) { return walk_to(root_fd, path); }
 
-    // What the path opens (beneath the drive; nullptr: it fails, with `error`), both ways.
+    // What the path reaches (beneath the drive; nullptr: it fails, with `error`).
     struct OpensRow {
         const char* path;
         const char* opens;
         int error;
     };
-    void expect_both_ways(const OpensRow& row) {
+    void expect_reached(const OpensRow& row) {
         SCOPED_TRACE(row.path);
         Outcome expected =
             row.opens ? Outcome{node_of(drive / row.opens), 0} : Outcome{0, row.error};
-        EXPECT_EQ(open_with(BeneathMethod::walk, row.path), expected);
-        if (kernel_has_openat2) {
-            EXPECT_EQ(open_with(BeneathMethod::kernel, row.path), expected);
-        }
+        EXPECT_EQ(open_with(row.path), expected);
     }
 
     TempDirectory directory;
     fs::path drive = directory / "drive", outside = directory / "outside";
     int root_fd = -1;
-    bool kernel_has_openat2 = false;
 };
 
-TEST_F(Beneath, TheWalkOpensWhatItShould) {
+TEST_F(Walk, TheWalkOpensWhatItShould) {
     const OpensRow rows[] = {
         {"file", "file", 0},
         {"sub/inner", "sub/inner", 0},
@@ -143,60 +131,66 @@ TEST_F(Beneath, TheWalkOpensWhatItShould) {
         {"missing/file", nullptr, ENOENT},
         {"file/x", nullptr, ENOTDIR},
     };
-    for (const auto& row : rows) expect_both_ways(row);
+    for (const auto& row : rows) expect_reached(row);
     EXPECT_EQ(pw::testing::read_file(outside / "victim"), "victim");
 }
 
-TEST_F(Beneath, TheWalkKeepsToTheFlagsAsTheKernelDoes) {
-    if (!kernel_has_openat2) GTEST_SKIP() << "no openat2 here: the kernel cannot be compared";
+// Where the walk stops: at the last entry, a link not followed, until follow() is asked; a link
+// to nothing ends where the missing entry would be, which is where a new file is made.
+TEST_F(Walk, TheWalkStopsAtTheLastEntryAndFollowsItOnlyWhenAsked) {
     struct Row {
         const char* path;
-        int flags;
+        const char* name;           // the entry reached, without following
+        const char* followed_name;  // after follow(); nullptr: follow() fails with `error`
+        bool followed_exists;
+        int error;
     };
     const Row rows[] = {
-        {"same", O_RDONLY | O_NOFOLLOW},            // a last link is not followed: ELOOP
-        {"sub/up", O_RDONLY | O_NOFOLLOW},          // nor on the way's end
-        {"back", O_RDONLY | O_NOFOLLOW},            //
-        {"sub", O_RDONLY | O_DIRECTORY},            // a directory
-        {"file", O_RDONLY | O_DIRECTORY},           // ENOTDIR
-        {"back", O_PATH | O_DIRECTORY},             // a link to a directory, followed
-        {"same", O_WRONLY | O_CREAT | O_EXCL},      // EEXIST: O_EXCL follows no link
-        {"fresh", O_WRONLY | O_CREAT | O_EXCL},     // made beneath
-        {"dangling", O_WRONLY | O_CREAT},           // made where the link points
-        {"sub/climb/new", O_WRONLY | O_CREAT},      // EXDEV: nothing made outside
-        {"out", O_WRONLY | O_TRUNC},                // EXDEV: nothing cut outside
-        {"parent", O_PATH},                         // EXDEV
-        {"sub/deeper/../../file", O_RDONLY},        //
-        {"sub/deeper/../../../outside", O_RDONLY},  // EXDEV
+        {"same", "same", "file", true, 0},
+        {"sub/up", "up", "file", true, 0},
+        {"back", "back", ".", true, 0},  // "sub/deeper/..": the directory sub itself
+        {"dangling", "dangling", "nothing", false, 0},
+        {"fresh", "fresh", "fresh", false, 0},
+        {"out", "out", nullptr, false, EXDEV},
+        {"parent", "parent", nullptr, false, EXDEV},
+        {"sub/deeper/../../file", "file", "file", true, 0},
     };
-    for (const auto& row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
-        Outcome by_kernel = open_by_kernel_alone(row.path, row.flags);
-        // What the kernel made, the walk must find made, so it is undone between the two.
-        std::error_code ignored;
-        fs::remove(drive / "fresh", ignored);
-        fs::remove(drive / "nothing", ignored);
-        Outcome by_walk = open_with(BeneathMethod::walk, row.path, row.flags);
-        if (by_kernel.error == 0) {
-            EXPECT_EQ(by_walk.error, 0);
-        } else {
-            EXPECT_EQ(by_walk, by_kernel);
+        PathWalk walk(root_fd, WalkBounds::beneath_start);
+        ASSERT_EQ(walk.walk(row.path, NameMatch::exact), 0);
+        EXPECT_EQ(walk.name(), row.name);
+        int followed = walk.follow();
+        EXPECT_EQ(followed, row.error);
+        if (row.followed_name) {
+            EXPECT_EQ(walk.name(), row.followed_name);
+            EXPECT_EQ(walk.exists(), row.followed_exists);
         }
-        fs::remove(drive / "fresh", ignored);
-        fs::remove(drive / "nothing", ignored);
     }
+    EXPECT_EQ(walk_to(root_fd, "sub/climb/new"), (Outcome{0, EXDEV}));
     EXPECT_FALSE(fs::exists(outside / "new"));
     EXPECT_EQ(pw::testing::read_file(outside / "victim"), "victim");
 }
 
-TEST_F(Beneath, TheKernelsWayIsTakenWhereItWorks) {
-    // openat2 came with Linux 5.6; a kernel that has it answers a plain call.
-    open_how how{};
-    how.flags = O_PATH | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH;
-    Outcome plain = outcome_of(sys::openat2(root_fd, ".", how));
-    EXPECT_EQ(probe_beneath_method(root_fd),
-              plain.error == 0 ? BeneathMethod::kernel : BeneathMethod::walk);
+// A host path's walk (PW_SCREEN_DUMP, PW_PORT_LOG) is bounded by nothing: ".." goes above where
+// it began and an absolute link goes on from the root.
+TEST_F(Walk, AHostPathGoesWhereverItLeads) {
+    const OpensRow rows[] = {
+        // What the path reaches, beside the drive.
+        {"..", ".", 0},
+        {"out", "outside/victim", 0},
+        {"absolute", "outside/victim", 0},
+        {"absolute_inside", "drive/file", 0},
+        {"sub/climb/victim", "outside/victim", 0},
+        {"loop1", nullptr, ELOOP},
+        {"dangling", nullptr, ENOENT},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        Outcome expected =
+            row.opens ? Outcome{node_of(directory / row.opens), 0} : Outcome{0, row.error};
+        EXPECT_EQ(walk_to(root_fd, row.path, WalkBounds::whole_host), expected);
+    }
 }
 
 // --- The link rule: whose links are followed -------------------------------------------------
@@ -204,11 +198,11 @@ TEST_F(Beneath, TheKernelsWayIsTakenWhereItWorks) {
 constexpr uid_t other_user = 65534;  // nobody, who plants links for the user running the test
 
 // The tree of the link cases, with some of its entries given to the other user.
-class LinkRule : public Beneath {
+class LinkRule : public Walk {
   protected:
     void SetUp() override {
         if (::geteuid() == 0) {
-            Beneath::SetUp();
+            Walk::SetUp();
         } else {
             GTEST_SKIP() << "giving links to another user needs the superuser";
         }
@@ -265,19 +259,23 @@ TEST_F(LinkRule, TheirLinksAreFollowedOnlyToTheirOwnFilesAndNotInSharedPlaces) {
         {"their_tmp/their_link", "theirs", 0},
         {"private/their_link", "theirs", 0},
     };
-    for (const auto& row : rows) expect_both_ways(row);
+    for (const auto& row : rows) expect_reached(row);
 }
 
-TEST_F(LinkRule, NothingIsMadeThroughALinkThatIsNotFollowed) {
-    for (BeneathMethod method : {BeneathMethod::walk, BeneathMethod::kernel}) {
-        if (method == BeneathMethod::kernel && !kernel_has_openat2) continue;
-        EXPECT_EQ(open_with(method, "their_dangling_link", O_WRONLY | O_CREAT),
-                  (Outcome{0, EACCES}));
-        EXPECT_EQ(open_with(method, "their_directory_link/new", O_WRONLY | O_CREAT),
-                  (Outcome{0, EACCES}));
+// Their link to nothing, or to a directory, leads nowhere a new file could be made.
+TEST_F(LinkRule, NoPlaceIsFoundThroughALinkThatIsNotFollowed) {
+    for (const char* path : {"their_dangling_link", "their_directory_link/new"}) {
+        SCOPED_TRACE(path);
+        PathWalk walk(root_fd, WalkBounds::beneath_start);
+        int error = walk.walk(path, NameMatch::exact);
+        if (error == 0) error = walk.follow();
+        EXPECT_EQ(error, EACCES);
+        EXPECT_TRUE(walk.refused_link());
     }
-    EXPECT_FALSE(fs::exists(drive / "nothing"));
-    EXPECT_FALSE(fs::exists(drive / "sub" / "new"));
+    PathWalk mine(root_fd, WalkBounds::beneath_start);
+    EXPECT_EQ(mine.walk("dangling", NameMatch::exact), 0);
+    EXPECT_EQ(mine.follow(), 0);
+    EXPECT_FALSE(mine.refused_link());
 }
 
 // The target of their link swapped again and again between a file of theirs and one of the
@@ -294,7 +292,7 @@ TEST_F(LinkRule, ATargetSwappedWhileTheWalkLooksAtItIsCheckedAgain) {
     });
     int reached_mine = 0, refused = 0;
     for (int attempt = 0; attempt < 20000; ++attempt) {
-        Outcome outcome = open_with(BeneathMethod::walk, "their_link_to_swapped");
+        Outcome outcome = open_with("their_link_to_swapped");
         reached_mine += outcome.node == mine ? 1 : 0;
         refused += outcome.error == EACCES ? 1 : 0;
     }
@@ -316,7 +314,7 @@ std::string repeated(const std::string& part, int times) {
     return text;
 }
 
-TEST_F(Beneath, AnyDepthIsReachedWithAFewDescriptors) {
+TEST_F(Walk, AnyDepthIsReachedWithAFewDescriptors) {
     DeepTree tree(drive, levels);
     tree.put_file(levels, "deepest", "deep");
     fs::create_symlink(DeepTree::way(levels) + "deepest", drive / "down");
@@ -324,42 +322,27 @@ TEST_F(Beneath, AnyDepthIsReachedWithAFewDescriptors) {
     constexpr int part_way = 1300;
     tree.put_link(part_way, repeated("../", part_way) + "file", "up");
     const ino_t deepest = tree.node(levels, "deepest"), top = node_of(drive / "file");
-    for (BeneathMethod method : {BeneathMethod::walk, BeneathMethod::kernel}) {
-        if (method == BeneathMethod::kernel && !kernel_has_openat2) continue;
-        SCOPED_TRACE(method == BeneathMethod::kernel ? "kernel" : "walk");
-        pid_t child = ::fork();
-        if (child == 0) {
-            rlimit limit{few_descriptors, few_descriptors};
-            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(2);
-            bool down = open_with(method, "down") == Outcome{deepest, 0};
-            bool up = open_with(method, DeepTree::way(part_way) + "up") == Outcome{top, 0};
-            bool plain =
-                open_with(method, DeepTree::way(levels) + "deepest") == Outcome{deepest, 0};
-            ::_exit(down && up && plain ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    pid_t child = ::fork();
+    if (child == 0) {
+        rlimit limit{few_descriptors, few_descriptors};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(2);
+        bool down = open_with("down") == Outcome{deepest, 0};
+        bool up = open_with(DeepTree::way(part_way) + "up") == Outcome{top, 0};
+        bool plain = open_with(DeepTree::way(levels) + "deepest") == Outcome{deepest, 0};
+        ::_exit(down && up && plain ? 0 : 1);
     }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// The kernel gives up a look-up with ".." (EAGAIN) when a rename anywhere on the machine raced
-// with it, however often it is tried again: the walk then answers, never "no such file".
-TEST_F(Beneath, ALookUpThatRenamesElsewhereKeepRacingIsAnswered) {
-    if (!kernel_has_openat2) GTEST_SKIP() << "no openat2 here";
+// Renames anywhere on the machine racing with a look-up that climbs up and down: the walk goes
+// back along its own way and always answers.
+TEST_F(Walk, ALookUpThatClimbsWhileRenamesRaceIsAnswered) {
     const std::string climbing = repeated("sub/../", 300) + "file";
     RacingRenames renames(directory / "elsewhere");
     const Outcome expected{node_of(drive / "file"), 0};
-    int kernel_gave_up = 0;
-    for (int run = 0; run < 40; ++run) {
-        EXPECT_EQ(open_with(BeneathMethod::kernel, climbing), expected);
-        open_how how{};
-        how.flags = O_RDONLY | O_CLOEXEC;
-        how.resolve = RESOLVE_BENEATH;
-        if (outcome_of(sys::openat2(root_fd, climbing.c_str(), how)).error == EAGAIN)
-            ++kernel_gave_up;
-    }
-    RecordProperty("raw_openat2_eagain_of_40", kernel_gave_up);
+    for (int run = 0; run < 40; ++run) EXPECT_EQ(open_with(climbing), expected);
 }
 
 }  // namespace
