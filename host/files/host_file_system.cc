@@ -64,11 +64,11 @@ FileFailure closing_failure(int error_number) {
 
 // What the name of an output open held: to be found the same at its close.
 struct Held {
-    FileFailure failure;      // ok: a file of the program's own; file_not_found: no file
-    FileIdentity directory;   // the directory that holds the name
-    bool missing = true;      // nothing has the name, not even a link
-    FileIdentity entry;       // the name's own entry (a link itself)
-    FileIdentity file;        // the file it is or leads to
+    FileFailure failure;     // ok: a file of the program's own; file_not_found: no file
+    FileIdentity directory;  // the directory that holds the name
+    bool missing = true;     // nothing has the name, not even a link
+    FileIdentity entry;      // the name's own entry (a link itself)
+    FileIdentity file;       // the file it is or leads to
     friend bool operator==(const Held&, const Held&) = default;
 };
 }  // namespace
@@ -273,8 +273,7 @@ FileResult<FileHandle> HostFileSystem::open_for_reading(int root, const std::str
     return {-1, failure_from_errno(EAGAIN)};
 }
 
-FileFailure HostFileSystem::look_at_output(int root, const std::string& path,
-                                           OutputPlace& place) {
+FileFailure HostFileSystem::look_at_output(int root, const std::string& path, OutputPlace& place) {
     PathWalk walk(root, WalkBounds::beneath_start);
     if (int error = walk.walk(path, NameMatch::any_case)) return walk_failure(error, true, false);
     if (walk.name() == ".") return access_denied;  // the drive's own directory
@@ -310,8 +309,8 @@ FileFailure HostFileSystem::look_at_output(int root, const std::string& path,
     }();
     // The name's own entry must have stayed the same throughout.
     struct stat after;
-    bool missing = sys::fstatat(place.directory.get(), place.name.c_str(), &after,
-                                AT_SYMLINK_NOFOLLOW) != 0;
+    bool missing =
+        sys::fstatat(place.directory.get(), place.name.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0;
     if (missing && errno != ENOENT) return failure_from_errno(errno);
     if (missing != held.missing || (!missing && identity_of(after) != held.entry)) {
         place.changed = true;  // another entry came under the name meanwhile
@@ -369,8 +368,7 @@ FileFailure HostFileSystem::commit(Output& output) {
     if (int error = output.file.finish(output.attributes)) return closing_failure(error);
     // Whatever came under the name since the open is not written over.
     OutputPlace now;
-    if (FileFailure failure = look_at_output(root, output.path, now); !failure.ok())
-        return failure;
+    if (FileFailure failure = look_at_output(root, output.path, now); !failure.ok()) return failure;
     if (!now.held.failure.ok() && now.held.failure != file_not_found) return now.held.failure;
     if (now.held != output.held) return access_denied;
     if (now.held.failure.ok() && now.write_protected) return write_protected;

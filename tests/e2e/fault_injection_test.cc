@@ -180,10 +180,9 @@ class FaultInjection : public ::testing::Test {
                 return call.on.find(name) != std::string::npos;
             });
         };
-        auto answer = std::find_if(std::make_reverse_iterator(mentions("AUTOEXEC.BAT")),
-                                   calls.rend(), [](const Call& call) {
-                                       return call.on.ends_with(" standard input");
-                                   });
+        auto answer =
+            std::find_if(std::make_reverse_iterator(mentions("AUTOEXEC.BAT")), calls.rend(),
+                         [](const Call& call) { return call.on.ends_with(" standard input"); });
         ASSERT_NE(answer, calls.rend());
         boot_file_opening = {static_cast<std::size_t>(calls.rend() - answer),
                              static_cast<std::size_t>(mentions("PWTEMP.BAT") - calls.begin())};
@@ -349,8 +348,7 @@ TEST_F(FaultInjection, EveryCallOfARunFailingEveryWay) {
                 return call.kind == "write" && call.on == on;
             });
         };
-        if (run.call->kind == "close" &&
-            on_temporary_file(run.call->on, "c") &&
+        if (run.call->kind == "close" && on_temporary_file(run.call->on, "c") &&
             written(run.call->on) && run.failure->error == ENOSPC) {
             EXPECT_EQ(run.outcome.rfind("short report " + std::to_string(disk_full_code), 0), 0u)
                 << run.outcome << "\n"

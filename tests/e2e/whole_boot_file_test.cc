@@ -22,8 +22,8 @@
 #include "tests/support/fault_trace.h"
 #include "tests/support/process.h"
 #include "tests/support/pwboot_screens.h"
-#include "tests/support/temporary_files.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/temporary_files.h"
 
 namespace {
 
@@ -161,8 +161,9 @@ TEST_F(WholeBootFile, EachCloseSyncsTheFileAndItsDirectoryBeforeTheFinalPromptWa
         EXPECT_TRUE(!last_change || *last_change < *synced);
         // The directory entry is on the medium before the final prompt waits for its key.
         auto directory_synced = std::find_if(
-            calls.begin() + static_cast<long>(at), calls.end(),
-            [](const TracedCall& call) { return call.kind == "fsync" && call.on.ends_with(" c/."); });
+            calls.begin() + static_cast<long>(at), calls.end(), [](const TracedCall& call) {
+                return call.kind == "fsync" && call.on.ends_with(" c/.");
+            });
         ASSERT_NE(directory_synced, calls.end());
         EXPECT_LT(static_cast<std::size_t>(directory_synced - calls.begin()), final_prompt);
     }
@@ -224,8 +225,7 @@ TEST_F(WholeBootFile, ARunKilledAtAnyCallLeavesPwtempBatAbsentOldOrWhole) {
 TEST_F(WholeBootFile, ARunEndedByASignalInMidWriteLeavesNoUnfinishedFile) {
     std::vector<TracedCall> writes;
     for (const TracedCall& call : trace_run(true))
-        if (call.kind == "write" && on_temporary_file(call.on, "c"))
-            writes.push_back(call);
+        if (call.kind == "write" && on_temporary_file(call.on, "c")) writes.push_back(call);
     ASSERT_FALSE(writes.empty());
     for (const TracedCall& call : writes) {
         SCOPED_TRACE(call.kind + " " + std::to_string(call.index) + " (" + call.on + ")");

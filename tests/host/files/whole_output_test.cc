@@ -7,8 +7,8 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -181,7 +181,10 @@ TEST_F(WholeOutput, ANewFileIsNoWiderThanWhatItCopiesOrReplaces) {
         {"a private boot file", {0600}, std::nullopt, 022, 0600},
         {"a boot file its group reads", {0640}, std::nullopt, 0, 0640},
         {"an executable boot file: never more than 0644", {0755}, std::nullopt, 0, 0644},
-        {"a read-only boot file: the copy is its owner's to write", {0444}, std::nullopt, 022,
+        {"a read-only boot file: the copy is its owner's to write",
+         {0444},
+         std::nullopt,
+         022,
          0644},
         {"a write-only boot file", {0200}, std::nullopt, 022, 0200, true},
         {"two files copied", {0640, 0604}, std::nullopt, 0, 0600},
@@ -233,7 +236,11 @@ struct GroupRow {
 TEST_F(WholeOutput, ANewFilesGroupIsThatOfWhatItCopies) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving files to other groups needs the superuser";
     const GroupRow rows[] = {
-        {"the boot file's group, not the setgid directory's", {0}, std::nullopt, other_group, 0,
+        {"the boot file's group, not the setgid directory's",
+         {0},
+         std::nullopt,
+         other_group,
+         0,
          0640},
         {"another group's boot file", {other_group}, std::nullopt, 0, other_group, 0640},
         {"files of two groups copied: no group bits", {0, other_group}, std::nullopt, 0, 0, 0600},
@@ -317,13 +324,13 @@ TEST_F(WholeOutput, LeftoversOfEndedRunsAreRemovedWhenAFileIsNextMade) {
         bool stays;
     };
     const Planted planted[] = {
-        {temporary_name_of(ended, "AAA"), false},         // left by a killed run
-        {temporary_name_of(ended, "BBB"), true},          // the same, but another user's
+        {temporary_name_of(ended, "AAA"), false},                    // left by a killed run
+        {temporary_name_of(ended, "BBB"), true},                     // the same, but another user's
         {"~pw" + temporary_name_of(ended, "ccc").substr(3), false},  // shown in small letters
-        {temporary_name_of(::getpid(), "DDD"), false},     // an earlier process of this number
-        {temporary_name_of(1, "EEE"), true},               // of a process that runs
+        {temporary_name_of(::getpid(), "DDD"), false},  // an earlier process of this number
+        {temporary_name_of(1, "EEE"), true},            // of a process that runs
         {"~PX" + temporary_name_of(ended, "FFF").substr(3), true},  // no temporary name
-        {temporary_name_of(ended, "GG"), true},            // nor this
+        {temporary_name_of(ended, "GG"), true},                     // nor this
     };
     put("OUT.TXT", "old");
     for (const Planted& file : planted) put(file.name, "planted");

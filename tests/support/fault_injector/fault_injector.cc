@@ -63,10 +63,9 @@ enum Kind {
 };
 
 constexpr const char* kind_names[kind_count] = {
-    "open",  "openat",    "openat2", "read",     "write",    "pread",      "pwrite",
-    "close", "ftruncate", "lseek",   "fstat",    "fstatat",  "readlinkat", "getdents",
-    "poll",  "fsync",     "syncfs",  "renameat", "unlinkat", "flock",      "fchmod",
-    "fchown",
+    "open",      "openat",   "openat2",  "read",    "write",      "pread",    "pwrite", "close",
+    "ftruncate", "lseek",    "fstat",    "fstatat", "readlinkat", "getdents", "poll",   "fsync",
+    "syncfs",    "renameat", "unlinkat", "flock",   "fchmod",     "fchown",
 };
 
 constexpr int tracked_descriptors = 1024;
