@@ -128,10 +128,13 @@ int syncfs(int fd) {
     return again_while_interrupted([&] { return ::syncfs(fd); });
 }
 
+// A rename without flags is the one every kernel and file system has (renameat).
 int renameat(int old_directory, const char* old_name, int new_directory, const char* new_name,
              unsigned flags) {
-    return again_while_interrupted(
-        [&] { return ::renameat2(old_directory, old_name, new_directory, new_name, flags); });
+    return again_while_interrupted([&] {
+        return flags == 0 ? ::renameat(old_directory, old_name, new_directory, new_name)
+                          : ::renameat2(old_directory, old_name, new_directory, new_name, flags);
+    });
 }
 
 int unlinkat(int directory, const char* path, int flags) {

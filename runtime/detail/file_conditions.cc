@@ -52,7 +52,10 @@ int access_denied_code(host::DosError error) {
 }
 
 int refused_transfer_code(host::DosError error, bool character_device) {
-    return character_device ? error::device_io_error : access_denied_code(error);
+    if (character_device) return error::device_io_error;
+    // A cut that finds the disk full: as a write that stops short.
+    if (error == host::DosError::disk_full) return error::disk_full;
+    return access_denied_code(error);
 }
 
 }  // namespace pw

@@ -1,11 +1,13 @@
 // pwboot answered with Y where the drive holds links, special files and files of others: no
-// name leaves the drive, nothing waits, no link that another user planted is followed, and the
-// file pwboot writes is its own. Every case runs with names opened the way this kernel offers
-// (openat2), and again with openat2 refused as a container's seccomp filter refuses a call it
-// does not know (ENOSYS, EPERM), so that the walk of our own takes over. Each checks that
+// name leaves the drive, nothing waits, no link that another user planted is followed, no file
+// is read through a hard link another user made, and the file pwboot writes is its own and no
+// more readable than what it copies. Names are walked by pwboot itself, never by the kernel's
+// openat2: every case runs as this kernel offers it, and again with openat2 refused as a
+// container's seccomp filter refuses a call it does not know (ENOSYS, EPERM). Each checks that
 // everything outside the drive is byte-identical afterwards and that the drive changed only
 // where it should. The adversary is a user of another uid, whose links and files the test
-// gives them (as root, the only user who can).
+// gives them (as root, the only user who can), or who makes them with the kernel's own link
+// protections off.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -22,6 +24,8 @@
 
 #include "tests/support/deep_tree.h"
 #include "tests/support/file_tree.h"
+#include "tests/support/kernel_link_protection.h"
+#include "tests/support/other_user.h"
 #include "tests/support/process.h"
 #include "tests/support/pwboot_run.h"
 #include "tests/support/pwboot_screens.h"
@@ -68,6 +72,13 @@ struct Layout {
         fs::create_directories(c / name);
         fs::permissions(c / name, permissions);
         owner(name, user);
+    }
+    // A hard link that the adversary makes, as they may where the kernel lets anyone link any
+    // file they can reach (fs.protected_hardlinks=0).
+    void plant_hard_link(const std::string& target, const std::string& name) const {
+        KernelLinkProtectionOff unprotected;
+        ASSERT_TRUE(
+            as_other_user([&] { return ::link((c / target).c_str(), (c / name).c_str()) == 0; }));
     }
 };
 
@@ -383,6 +394,33 @@ const LinkRow link_rows[] = {
      {"C:", "5"},
      "",
      true},
+    {"the boot file another's hard link to a file only root may read, in their directory",
+     [](const Layout& l) {
+         l.file("ETC/SHADOW", "root:secret\r\n");
+         fs::permissions(l.c / "ETC/SHADOW", fs::perms::owner_read | fs::perms::group_read);
+         l.directory("BOB", ordinary, adversary);
+         l.plant_hard_link("ETC/SHADOW", "BOB/AUTOEXEC.BAT");
+     },
+     success("C:\\BOB\\"),
+     "file " + command_alone,
+     {"C:\\BOB", "5"},
+     "BOB",
+     true},
+    {"the boot file another's hard link to a file of theirs, in their directory",
+     [](const Layout& l) {
+         l.directory("BOB", ordinary, adversary);
+         l.file("BOB/BOOT.TXT", boot_file);
+         l.owner("BOB/BOOT.TXT", adversary);
+         l.plant_hard_link("BOB/BOOT.TXT", "BOB/AUTOEXEC.BAT");
+     },
+     success("C:\\BOB\\"),
+     "file " + rewritten,
+     {"C:\\BOB", "5"},
+     "BOB",
+     true},
+    {"the boot file a second name root gave it, in root's directory",
+     [](const Layout& l) { fs::create_hard_link(l.c / "AUTOEXEC.BAT", l.c / "AUTOEXEC.OLD"); },
+     success(), "file " + rewritten},
     {"the boot directory another's link to a directory of root's",
      [](const Layout& l) {
          l.file("BOOTDIR/AUTOEXEC.BAT", boot_file);
@@ -445,6 +483,31 @@ TEST_P(DriveLinks, APwtempBatIsNoWiderThanTheBootFileItCopiesOrTheFileItReplaces
         fs::remove(layout.c / "PWTEMP.BAT");
     }
     ::umask(previous);
+}
+
+// Another user's setgid directory, where a new file would take their group: PWTEMP.BAT takes
+// the group of the boot file it copies, so nobody of that group reads root's boot file there.
+TEST_P(DriveLinks, APwtempBatInAnothersSetgidDirectoryHasTheBootFilesGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files to others needs the superuser";
+    constexpr gid_t adm = 4, theirs = adversary;
+    check({"root:adm 0640 boot file, their setgid directory",
+           [](const Layout& l) {
+               l.directory("BOB", ordinary, adversary);
+               ASSERT_EQ(::chmod((l.c / "BOB").c_str(), 02775), 0);
+               l.file("BOB/AUTOEXEC.BAT", boot_file);
+               ASSERT_EQ(::chown((l.c / "BOB/AUTOEXEC.BAT").c_str(), 0, adm), 0);
+               ASSERT_EQ(::chmod((l.c / "BOB/AUTOEXEC.BAT").c_str(), 0640), 0);
+           },
+           success("C:\\BOB\\"),
+           "file " + rewritten,
+           {"C:\\BOB", "5"},
+           "BOB",
+           true});
+    struct stat made {};
+    ASSERT_EQ(::lstat((layout.c / "BOB/PWTEMP.BAT").c_str(), &made), 0);
+    EXPECT_EQ(made.st_gid, adm);
+    EXPECT_NE(made.st_gid, theirs);
+    EXPECT_EQ(made.st_mode & 07777, 0640u);
 }
 
 // A user whose boot file cannot be opened (write-only, so it counts as absent) and whose

@@ -90,6 +90,7 @@ struct Ended {
     std::optional<std::string> screen;  // unset: no dump
     std::optional<std::string> temporary;
     std::string boot_file;
+    std::vector<std::string> left;  // temporary files left beside PWTEMP.BAT
 };
 
 // pwboot in a directory of its own: drive C: in `directory`/c with the boot file, the keys and
@@ -124,6 +125,7 @@ Ended run_pwboot(const fs::path& directory, const std::map<std::string, std::str
     if (fs::exists(dump)) ended.screen = read_file(dump);
     if (fs::exists(drive / "PWTEMP.BAT")) ended.temporary = read_file(drive / "PWTEMP.BAT");
     ended.boot_file = read_file(drive / "AUTOEXEC.BAT");
+    ended.left = temporary_files(drive);
     return ended;
 }
 
@@ -157,7 +159,8 @@ std::string described(const Case& run) {
     const Ended& ended = run.ended;
     text += "\nsaw: exit status " + std::to_string(ended.exit_status) + ", standard error " +
             shown_text(ended.err) + ", PWTEMP.BAT " + shown_text(ended.temporary) +
-            ", AUTOEXEC.BAT " + shown_text(ended.boot_file) + ", screen dump:\n" +
+            ", AUTOEXEC.BAT " + shown_text(ended.boot_file) + ", " +
+            std::to_string(ended.left.size()) + " temporary file(s) left, screen dump:\n" +
             ended.screen.value_or("(none)\n");
     return text;
 }
@@ -193,6 +196,9 @@ class FaultInjection : public ::testing::Test {
         const Ended& ended = run.ended;
         const std::string success = confirmation_screen("PWTUNE 5", "C:\\").dump();
         if (ended.boot_file != boot_file) return "unexpected: AUTOEXEC.BAT changed";
+        // Only a removal that fails leaves a temporary file, for the next run to remove.
+        if (!ended.left.empty() && run.call->kind != "unlinkat")
+            return "unexpected: a temporary file left behind";
         bool on_the_dump = run.call->on.find(spared_directory) != std::string::npos;
         if (ended.exit_status == refused_setting_status) {
             // A dump that cannot be written ends the run as a setting that cannot be used, once
@@ -348,8 +354,11 @@ TEST_F(FaultInjection, EveryCallOfARunFailingEveryWay) {
                 return call.kind == "write" && call.on == on;
             });
         };
-        if (run.call->kind == "close" && on_temporary_file(run.call->on, "c") &&
-            written(run.call->on) && run.failure->error == ENOSPC) {
+        // So is a cut of it that finds the disk full.
+        bool closing_or_cutting = run.call->kind == "close" || run.call->kind == "ftruncate";
+        if (closing_or_cutting && on_temporary_file(run.call->on, "c") &&
+            (written(run.call->on) || run.call->kind == "ftruncate") &&
+            run.failure->error == ENOSPC) {
             EXPECT_EQ(run.outcome.rfind("short report " + std::to_string(disk_full_code), 0), 0u)
                 << run.outcome << "\n"
                 << described(run);

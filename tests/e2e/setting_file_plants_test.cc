@@ -1,7 +1,8 @@
 // PW_SCREEN_DUMP and PW_PORT_LOG pointed into a sticky directory that every user may write
 // to, where another user (uid 1234) planted something at the path: a link to a file of root's
 // that the user cannot read, a dangling link, a FIFO with or without a reader, a directory, a
-// device, a file of the user's own. root's run refuses each at start (one line, status 255),
+// device, a file of the user's own, a hard link to a file of root's that only root may read, or a
+// link on the way to the path. root's run refuses each at start (one line, status 255),
 // writes nothing through it and waits on nothing; it takes a file of the directory's owner
 // and a path with nothing there (created with mode 0644, whatever the umask). A dump path that
 // the other user fills while pwboot waits at its question is replaced at the end, by a key or
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "tests/support/file_tree.h"
+#include "tests/support/kernel_link_protection.h"
 #include "tests/support/live_process.h"
 #include "tests/support/other_user.h"
 #include "tests/support/process.h"
@@ -36,19 +38,25 @@ const std::string cancellation_first_line =
     "The normal installation has been terminated.  No changes";
 
 // The test's directory: drive C: with a boot file, root's private directory with the file the
-// plants aim at, and the shared directory (1777) where the setting's path lies.
+// plants aim at, root's file that only root may read in a directory that anyone may search (as
+// /etc/sudoers is), and the shared directory (1777) where the setting's path lies.
 struct Place {
     TempDirectory directory;
     fs::path shared = directory / "shared";
     fs::path path = shared / "target";
     fs::path victim = directory / "private" / "secret";
+    fs::path readable_only_by_root = directory / "etc" / "sudoers";
 
     Place() {
+        ::chmod(directory.path().c_str(), 0755);
         write_file(directory / "AUTOEXEC.BAT", "ECHO OFF\r\n");
         fs::create_directories(victim.parent_path());
         fs::permissions(victim.parent_path(), fs::perms::owner_all);
         write_file(victim, secret);
         fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_directories(readable_only_by_root.parent_path());
+        write_file(readable_only_by_root, secret);
+        ::chmod(readable_only_by_root.c_str(), 0440);
         fs::create_directories(shared);
         ::chmod(shared.c_str(), 01777);
     }
@@ -128,6 +136,18 @@ const PlantRow plant_rows[] = {
          });
      },
      true},
+    {"a hard link to root's file that only root may read",
+     [](const Place& p) {
+         return planted_by_other(
+             [&] { return ::link(p.readable_only_by_root.c_str(), p.path.c_str()) == 0; });
+     },
+     true},
+    {"a file of the directory's owner with a second name",
+     [](const Place& p) {
+         write_file(p.path, "root's old file\n");
+         return ::link(p.path.c_str(), (p.shared / "second").c_str()) == 0;
+     },
+     true},
     {"a file of the directory's owner",
      [](const Place& p) {
          write_file(p.path, "root's old file\n");
@@ -149,6 +169,7 @@ void expect_written(const Setting& setting, const std::string& before, const std
 
 TEST(SettingFilePlants, RefusedAtStartOrTakenAsTheUsersOwn) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to be the user another one plants for";
+    KernelLinkProtectionOff unprotected;  // the other user may link root's files
     for (const Setting& setting : {dump_setting, log_setting}) {
         for (const PlantRow& row : plant_rows) {
             SCOPED_TRACE(std::string(setting.name) + ": " + row.name);
@@ -185,12 +206,47 @@ TEST(SettingFilePlants, RefusedAtStartOrTakenAsTheUsersOwn) {
                 }
             }
             EXPECT_EQ(read_file(place.victim), secret);
+            EXPECT_EQ(read_file(place.readable_only_by_root), secret);
             EXPECT_FALSE(fs::exists(place.victim.parent_path() / "made"));
             if (reader >= 0) {
                 char byte;
                 EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing came down the FIFO
                 ::close(reader);
             }
+        }
+    }
+}
+
+// The path's directory reached through a link: the other user's link to root's private directory
+// is refused at start, and nothing is made there; root's own link is followed.
+TEST(SettingFilePlants, ALinkOnTheWayIsFollowedOnlyByTheLinkRule) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to be the user another one plants for";
+    KernelLinkProtectionOff unprotected;
+    for (const Setting& setting : {dump_setting, log_setting}) {
+        for (bool theirs : {true, false}) {
+            SCOPED_TRACE(std::string(setting.name) + (theirs ? ": their link" : ": root's link"));
+            Place place;
+            const fs::path link = place.shared / "pwrun";
+            auto plant = [&] {
+                return ::symlink(place.victim.parent_path().c_str(), link.c_str()) == 0;
+            };
+            ASSERT_TRUE(theirs ? planted_by_other(plant) : plant());
+            place.path = link / "target";
+            const FileTree before(place.directory.path());
+            ProcessResult result =
+                run_process(built_program(setting.program), options_for(setting, place));
+            const fs::path made = place.victim.parent_path() / "target";
+            if (theirs) {
+                EXPECT_EQ(result.exit_status, refused_setting_status);
+                EXPECT_EQ(result.err, std::string(setting.program) + ": host setting " +
+                                          setting.name + ": cannot write '" + place.path.string() +
+                                          "': its way crosses a link of another user\n");
+                EXPECT_EQ(FileTree(place.directory.path()), before);
+            } else {
+                EXPECT_EQ(result.exit_status, 0) << result.err;
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(made)));
+            }
+            EXPECT_EQ(read_file(place.victim), secret);
         }
     }
 }

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,6 +25,7 @@
 #include "tests/support/fault_trace.h"
 #include "tests/support/process.h"
 #include "tests/support/pwboot_screens.h"
+#include "tests/support/refused_system_call.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/temporary_files.h"
 
@@ -78,7 +82,8 @@ struct Place {
         write_file(root / "keys", "y");
     }
 
-    Ended run(const std::map<std::string, std::string>& fault = {}) const {
+    Ended run(const std::map<std::string, std::string>& fault = {},
+              const std::function<void()>& in_child = {}) const {
         ProcessOptions options;
         options.arguments = {"C:", "5"};
         options.working_directory = drive().string();
@@ -86,7 +91,10 @@ struct Place {
         options.settings["PW_SCREEN"] = "headless";
         options.settings["PW_SCREEN_DUMP"] = (root / "screen.txt").string();
         options.settings.insert(fault.begin(), fault.end());
-        options.before_start = input_from_file(root / "keys");
+        options.before_start = [input = input_from_file(root / "keys"), in_child] {
+            input();
+            if (in_child) in_child();
+        };
         ProcessResult result = run_process(built_program("pwboot"), options);
         Ended ended;
         ended.exit_status = result.exit_status;
@@ -279,6 +287,94 @@ TEST_F(WholeBootFile, AFailingSyncIsAFailingWrite) {
         EXPECT_EQ(ended.temporary, row.temporary);
         EXPECT_TRUE(ended.unfinished.empty());
     }
+}
+
+// A file system that cannot rename only where nothing is (renameat2's RENAME_NOREPLACE, which
+// FUSE drivers that do not know the flag refuse with EINVAL): the name is looked at once more
+// and the file renamed plainly.
+TEST_F(WholeBootFile, AFileSystemWithoutRenameOnlyWhereNothingIsStillGetsPwtempBat) {
+#if !defined(SYS_renameat)
+    GTEST_SKIP() << "this architecture renames only with renameat2";
+#endif
+    for (int error : {EINVAL, ENOSYS, EOPNOTSUPP}) {
+        for (bool with_old_temporary : {false, true}) {
+            SCOPED_TRACE(std::to_string(error) + (with_old_temporary ? ", an old PWTEMP.BAT" : ""));
+            Place place{directory / "no_noreplace"};
+            fs::remove_all(place.root);
+            place.prepare(with_old_temporary);
+            Ended ended = place.run({}, [error] {
+                if (!refuse_system_call(SYS_renameat2, error)) ::_exit(125);
+            });
+            EXPECT_EQ(ended.exit_status, 0);
+            EXPECT_EQ(ended.screen, success());
+            EXPECT_EQ(ended.temporary, rewritten("5"));
+            EXPECT_TRUE(ended.unfinished.empty());
+        }
+    }
+}
+
+// The directory's sync when the directory cannot be opened for it: only a directory that may
+// not be read (EACCES, EPERM) is synced with its whole file system; any other failure is a sync
+// that failed.
+TEST_F(WholeBootFile, ADirectoryThatCannotBeOpenedForItsSyncIsSyncedOnlyByTheWholeFileSystem) {
+    const std::vector<TracedCall> calls = trace_run(true);
+    auto last_rename = std::find_if(calls.rbegin(), calls.rend(), [](const TracedCall& call) {
+        return call.kind == "renameat" && call.on.rfind("c/PWTEMP.BAT from ", 0) == 0;
+    });
+    ASSERT_NE(last_rename, calls.rend());
+    auto opening = std::find_if(last_rename.base(), calls.end(), [](const TracedCall& call) {
+        return call.kind == "openat" && call.on == "c/.";
+    });
+    ASSERT_NE(opening, calls.end());
+    struct Row {
+        int error;
+        std::string screen;
+    };
+    const Row rows[] = {
+        {EACCES, success()},
+        {EPERM, success()},
+        {EIO, short_report(device_io_error).dump()},
+        {ENOSPC, short_report(disk_full_code).dump()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.error);
+        Place place{directory / "unopened"};
+        fs::remove_all(place.root);
+        place.prepare(true);
+        Ended ended = place.run({{"PW_FAULT_CALL", "openat"},
+                                 {"PW_FAULT_AT", std::to_string(opening->index)},
+                                 {"PW_FAULT_ERRNO", std::to_string(row.error)}});
+        EXPECT_EQ(ended.exit_status, 0);
+        EXPECT_EQ(ended.screen, row.screen);
+        EXPECT_EQ(ended.temporary, rewritten("5"));  // renamed already: whole
+    }
+}
+
+// A user who may write and search the directory but not read it (0733): the directory is synced
+// with its whole file system, and the final prompt shows.
+TEST_F(WholeBootFile, ADirectoryTheUserMayNotReadIsSyncedWithItsFileSystem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "running pwboot as another user needs the superuser";
+    constexpr uid_t nobody = 65534;
+    Place place{directory / "unreadable"};
+    place.prepare(false);
+    ::chmod(directory.path().c_str(), 0755);
+    ::chmod(place.root.c_str(), 0777);
+    ASSERT_EQ(::chmod(place.drive().c_str(), 0733), 0);
+    const fs::path program = directory / "pwboot";  // one that nobody may run
+    fs::copy_file(built_program("pwboot"), program);
+    ProcessOptions options;
+    options.arguments = {"C:", "5"};
+    options.input = "yy";
+    options.working_directory = place.drive().string();
+    options.settings = {{"PW_SCREEN", "headless"},
+                        {"PW_SCREEN_DUMP", (place.root / "screen.txt").string()}};
+    options.before_start = [] {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(124);
+    };
+    ProcessResult result = run_process(program.string(), options);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(read_file(place.root / "screen.txt"), success());
+    EXPECT_EQ(read_file(place.drive() / "PWTEMP.BAT"), rewritten("5"));
 }
 
 // Runs at once that find another's PWTEMP.BAT come under the name while they wrote theirs are

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "host/files/host_file_system.h"
 #include "host/files/replacement_file.h"
 #include "tests/host/files/host_drives.h"
+#include "tests/support/refused_system_call.h"
 
 namespace host {
 namespace {
@@ -163,6 +165,33 @@ TEST_F(WholeOutput, WhatCameUnderTheNameMeanwhileIsNotWrittenOver) {
         }
         EXPECT_TRUE(unfinished().empty());
     }
+}
+
+// Where the file system cannot rename only where nothing is (EINVAL, as FUSE drivers without
+// the flag answer), the name is looked at once more before the plain rename: a file that came
+// under it meanwhile stays, and the new file goes.
+TEST_F(WholeOutput, WithoutRenameOnlyWhereNothingIsAFileMadeMeanwhileStays) {
+#if !defined(SYS_renameat)
+    GTEST_SKIP() << "this architecture renames only with renameat2";
+#endif
+    auto files = drives();
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (!pw::testing::refuse_system_call(SYS_renameat2, EINVAL)) ::_exit(2);
+        auto created = files->create("C:\\NEW.TXT");
+        files->write(created.value, "new");
+        put("NEW.TXT", "planted");
+        bool denied_now = files->close(created.value) == denied;
+        auto again = files->create("C:\\FRESH.TXT");
+        files->write(again.value, "fresh");
+        ::_exit(denied_now && files->close(again.value).ok() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(get("NEW.TXT"), "planted");
+    EXPECT_EQ(get("FRESH.TXT"), "fresh");
+    EXPECT_TRUE(unfinished().empty());
 }
 
 struct ModeRow {

@@ -205,6 +205,17 @@ mode_t mode_argument(int flags, va_list arguments) {
     return creates ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
+// The trace names a rename by its new name, then the old one, each in its directory; renameat
+// and renameat2 are one kind.
+Fault meet_rename(int old_directory, const char* old_name, int new_directory,
+                  const char* new_name) {
+    char to[name_length], from[name_length], on[2 * name_length + 8];
+    name_in(new_directory, new_name, to, sizeof to);
+    name_in(old_directory, old_name, from, sizeof from);
+    std::snprintf(on, sizeof on, "%s from %s", to, from);
+    return meet(renameat_call, on);
+}
+
 }  // namespace
 
 extern "C" {
@@ -369,17 +380,18 @@ int syncfs(int fd) {
     return real(fd);
 }
 
-// The trace names the call by its new name, then the old one, each in its directory.
 int renameat2(int old_directory, const char* old_name, int new_directory, const char* new_name,
               unsigned flags) {
     static const auto real =
         next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-    char to[name_length], from[name_length], on[2 * name_length + 8];
-    name_in(new_directory, new_name, to, sizeof to);
-    name_in(old_directory, old_name, from, sizeof from);
-    std::snprintf(on, sizeof on, "%s from %s", to, from);
-    if (meet(renameat_call, on) == Fault::error) return -1;
+    if (meet_rename(old_directory, old_name, new_directory, new_name) == Fault::error) return -1;
     return real(old_directory, old_name, new_directory, new_name, flags);
+}
+
+int renameat(int old_directory, const char* old_name, int new_directory, const char* new_name) {
+    static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    if (meet_rename(old_directory, old_name, new_directory, new_name) == Fault::error) return -1;
+    return real(old_directory, old_name, new_directory, new_name);
 }
 
 int unlinkat(int directory, const char* path, int flags) {
