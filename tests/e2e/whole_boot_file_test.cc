@@ -2,8 +2,12 @@
 // before the final prompt shows, a run killed at any of its calls leaves it absent, old or whole
 // (and the next run takes away what the killed one left), a failing sync is reported as a
 // failing write, and fifty runs at once in one directory leave only whole files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -430,6 +434,65 @@ TEST_F(WholeBootFile, FiftyRunsAtOnceInOneDirectoryLeaveOnlyWholeFiles) {
     EXPECT_TRUE(left == rewritten("5") || left == rewritten("7")) << left;
     EXPECT_TRUE(unfinished_files(drive).empty());
     RecordProperty("runs_shown_the_final_prompt", succeeded);
+}
+
+// Watchers on every processor that open every new file in the directory and take a shared lock
+// on it, as anyone who may read the directory could: no run is kept from writing PWTEMP.BAT, and
+// none leaves a file behind. (As root they can open even the new file's mode 0600.)
+TEST_F(WholeBootFile, WatchersThatOpenAndLockEveryNewFileStopNoRun) {
+    constexpr int runs = 200;
+    const fs::path drive = directory / "watched", dumps = directory / "watched_dumps";
+    fs::create_directories(drive);
+    fs::create_directories(dumps);
+    write_file(drive / "AUTOEXEC.BAT", boot_file);
+    std::atomic<bool> done{false};
+    std::atomic<int> locked{0};
+    std::vector<std::thread> watchers;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned n = 0; n < processors; ++n)
+        watchers.emplace_back([&] {
+            int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, drive.c_str(), IN_CREATE), 0);
+            std::vector<int> held;
+            alignas(inotify_event) char events[4096];
+            while (!done) {
+                pollfd ready{watch, POLLIN, 0};
+                if (::poll(&ready, 1, 10) <= 0) continue;
+                ssize_t length = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at > -1 && at < length;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                    if (event->len == 0) continue;
+                    int fd =
+                        ::open((drive / event->name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd < 0) continue;
+                    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) ++locked;
+                    held.push_back(fd);
+                }
+            }
+            for (int fd : held) ::close(fd);
+            ::close(watch);
+        });
+    int succeeded = 0;
+    for (int n = 0; n < runs; ++n) {
+        ProcessOptions options;
+        options.arguments = {"C:", "5"};
+        options.input = "yy";
+        options.working_directory = drive.string();
+        options.settings = {{"PW_SCREEN", "headless"},
+                            {"PW_SCREEN_DUMP", (dumps / "screen.txt").string()}};
+        ProcessResult result = run_process(built_program("pwboot"), options);
+        succeeded += result.exit_status == 0 && read_file(dumps / "screen.txt") == success() &&
+                     read_file(drive / "PWTEMP.BAT") == rewritten("5");
+    }
+    done = true;
+    for (auto& watcher : watchers) watcher.join();
+    EXPECT_EQ(succeeded, runs);
+    EXPECT_GT(locked, 0);  // the watchers did hold the new files
+    EXPECT_TRUE(unfinished_files(drive).empty());
+    RecordProperty("runs_that_wrote_pwtemp_bat", succeeded);
+    RecordProperty("files_the_watchers_locked", locked.load());
 }
 
 // A disk so full that even the new file of PWTEMP.BAT finds no room (every inode taken, as a

@@ -15,8 +15,8 @@ namespace pw::testing {
 class KernelLinkProtectionOff {
   public:
     KernelLinkProtectionOff() {
-        for (const char* setting : {"/proc/sys/fs/protected_symlinks",
-                                    "/proc/sys/fs/protected_hardlinks"}) {
+        for (const char* setting :
+             {"/proc/sys/fs/protected_symlinks", "/proc/sys/fs/protected_hardlinks"}) {
             std::string value;
             if (!(std::ifstream(setting) >> value)) continue;
             saved_.emplace_back(setting, value);

@@ -435,6 +435,36 @@ TEST_F(HostDrives, OutputGoesOnlyToAFileOfTheProgramsOwn) {
     }
 }
 
+// Entries exchanged under their names again and again while names are opened through them (a
+// file for the boot file, a directory on the way): the look-up that finds an entry changed
+// between its look and its open looks again, and every open reaches one of the two.
+TEST_F(HostDrives, AnEntryExchangedWhileItIsOpenedIsLookedUpAgain) {
+    put("AUTOEXEC.BAT", "one");
+    put("SPARE.BAT", "two");
+    put("SUB/FILE.TXT", "sub");
+    put("OTHER/FILE.TXT", "other");
+    auto files = drives();
+    int drive = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::atomic<bool> stop{false};
+    std::thread exchanges([&] {
+        while (!stop) {
+            ::renameat2(drive, "AUTOEXEC.BAT", drive, "SPARE.BAT", RENAME_EXCHANGE);
+            ::renameat2(drive, "SUB", drive, "OTHER", RENAME_EXCHANGE);
+        }
+    });
+    int failed = 0;
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        Read boot = read_all(*files, "C:\\AUTOEXEC.BAT");
+        Read deeper = read_all(*files, "C:\\SUB\\FILE.TXT");
+        failed += !boot.failure.ok() || (boot.bytes != "one" && boot.bytes != "two");
+        failed += !deeper.failure.ok() || (deeper.bytes != "sub" && deeper.bytes != "other");
+    }
+    stop = true;
+    exchanges.join();
+    ::close(drive);
+    EXPECT_EQ(failed, 0);
+}
+
 TEST(ErrnoConditions, OneRowEach) {
     struct Row {
         int error_number;
