@@ -61,6 +61,24 @@ TEST(StreamKeyboard, GivesEveryByteThenTheEnd) {
     EXPECT_EQ(keyboard.wait(), std::nullopt);
 }
 
+// A wait with every byte read so far handed out waits for the next one, also for the last key
+// of the input, which comes after a pause.
+TEST(StreamKeyboard, WaitWaitsForAByteThatComesLater) {
+    Pipe pipe;
+    StreamKeyboard keyboard(pipe.reader());
+    pipe.write("a");
+    EXPECT_EQ(keyboard.poll(), (Key{'a', 0}));
+    std::thread typist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pipe.write("b");
+        pipe.close_writer();
+    });
+    EXPECT_EQ(keyboard.wait(), (Key{'b', 0}));
+    typist.join();
+    EXPECT_EQ(keyboard.wait(), std::nullopt);
+    EXPECT_TRUE(keyboard.at_end());
+}
+
 // What the keyboard takes in waits for the program: one read at a time, the next only once the
 // last is handed out, so that input arriving faster than the program takes keys stays in the
 // pipe or the file.
