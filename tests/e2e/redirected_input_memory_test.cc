@@ -18,6 +18,7 @@ namespace {
 using namespace pw::testing;
 
 constexpr std::size_t many_keys = 50'000'000;
+constexpr std::size_t written_at_once = 65'536;
 // Far above the 4 KiB the keyboard may hold and the pages a run touches by chance, far below
 // the input.
 constexpr long most_growth_kib = 1024;
@@ -38,7 +39,7 @@ MeasuredRun run_with_keys_before_y(std::size_t keys) {
     StartedProcess started = start_process(built_program("pwboot"), options);
     // Headless, the program writes nothing to its standard output or error: only the input
     // needs feeding.
-    const std::string block(64 * 1024, 'x');
+    const std::string block(written_at_once, 'x');
     for (std::size_t left = keys; left > 0;) {
         std::size_t size = std::min(left, block.size());
         ssize_t put = ::write(started.input, block.data(), size);
