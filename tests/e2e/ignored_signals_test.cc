@@ -60,7 +60,13 @@ int send(pid_t pid, const IgnoredSignal& signal) {
 PtyOptions pwboot_options(const TempDirectory& directory, int ignored_at_start) {
     PtyOptions options;
     options.arguments = {"C:", "5"};
-    options.settings = {{"TERM", "xterm"}, {"PW_CARD", "sim"}};
+    // A sanitizer build's runtime would take the fault signals for itself before the program
+    // starts, and so see none of them ignored: it leaves them as they were.
+    options.settings = {{"TERM", "xterm"},
+                        {"PW_CARD", "sim"},
+                        {"ASAN_OPTIONS",
+                         "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+                         "handle_sigill=0:handle_abort=0"}};
     options.working_directory = directory.path().string();
     if (ignored_at_start != 0) options.ignored_signals = {ignored_at_start};
     return options;
@@ -116,11 +122,8 @@ TEST(IgnoredSignals, AFaultEndsTheRunWithTheTerminalGivenBackThoughItsSignalWasI
         PtyOptions options = pwboot_options(directory, fault.number);
         options.settings["LD_PRELOAD"] = PW_FAULT_INJECTOR;
         options.settings["PW_FAULT_CRASH"] = fault.how;
-        // A sanitizer build: its runtime need not be loaded first, and the fault is the
-        // program's to handle, not the sanitizer's.
-        options.settings["ASAN_OPTIONS"] =
-            "verify_asan_link_order=0:detect_leaks=0:handle_segv=0:handle_sigfpe=0:"
-            "handle_sigill=0:handle_abort=0";
+        // A sanitizer build: its runtime need not be loaded first.
+        options.settings["ASAN_OPTIONS"] += ":verify_asan_link_order=0:detect_leaks=0";
         PtyProcess run(built_program("pwboot"), options);
         to_the_question(run);
         run.type("!");
