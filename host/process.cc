@@ -10,6 +10,7 @@
 #include "host/attach_file_system.h"
 #include "host/attach_ports.h"
 #include "host/command_line.h"
+#include "host/console/screen_dump.h"
 #include "host/console/screen_settings.h"
 #include "host/console/terminal_restore.h"
 #include "host/files/replacement_file.h"
@@ -100,6 +101,7 @@ void exit_process(int status) {
 
 void end_process_at_once(int status) {
     restore_terminal();
+    write_dump_copy();
     std::_Exit(status);
 }
 

@@ -27,7 +27,7 @@ void write_to_standard_output(std::string_view bytes);
 [[noreturn]] void exit_process(int status);
 
 // Ends the process with the exit status at once, where nothing else may be done (no memory
-// left): only the terminal is given back.
+// left): only the terminal is given back and the last copy of the screen dump written.
 [[noreturn]] void end_process_at_once(int status);
 
 // Ends the process for a setting that cannot be used, at start or found only later

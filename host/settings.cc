@@ -24,6 +24,7 @@ constexpr char32_t delete_code = 0x7F;
 constexpr char32_t first_c1_control = 0x80;
 constexpr char32_t after_c1_controls = 0xA0;
 constexpr unsigned char escape = 0x1B;
+constexpr char32_t backslash = U'\\';  // begins every escape
 
 bool is_control(char32_t c) {
     return c < first_printable || c == delete_code ||
@@ -39,12 +40,17 @@ void append_escaped(std::string& out, unsigned char byte) {
     out += hex_digits(byte, byte_digits);
 }
 
-// The text with every control character and every byte that is no UTF-8 escaped.
+// The text with every control character and every byte that is no UTF-8 escaped, and every
+// backslash doubled.
 std::string escaped_controls(std::string_view text) {
     std::string shown;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t start = i;
         auto c = decode_utf8(text, i);
+        if (c == backslash) {
+            shown += "\\\\";
+            continue;
+        }
         if (c && !is_control(*c)) {
             shown += text.substr(start, i - start);
             continue;

@@ -29,7 +29,9 @@ SettingError unusable_setting(const std::string& name, const std::string& value,
 
 // The line on standard error that refuses the setting: "PROGRAM: host setting NAME: problem".
 // Control characters (C0, DEL and C1) and bytes that are no UTF-8 are shown escaped, `\e` for
-// ESC and `\xHH` for the others, so that a value can never act on the terminal.
+// ESC and `\xHH` for the others, so that a value can never act on the terminal; a backslash is
+// shown as `\\`, so that the line reads back one way (`C:\\e` is a backslash and an E, `C:\e`
+// an ESC).
 std::string refusal_line(std::string_view program, const SettingError& refused);
 
 // What ends the process for a setting found unusable only after start (PW_CARD's device, opened

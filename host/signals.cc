@@ -1,6 +1,7 @@
 #include "host/signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -20,9 +21,12 @@ constexpr int ending_signals[] = {
 };
 // A fault raises these whatever their disposition: the kernel sets an ignored one back to its
 // default and ends the process (abort does the same for SIGABRT). They are handled even when
-// ignored at start, so that the terminal is given back; one sent by kill then ends the
-// program too.
+// ignored at start, so that the terminal is given back. One of those that another process
+// sends (kill, sigqueue, tgkill) is no fault, and stays ignored.
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Which fault signals were ignored at start, by number; written before their handlers are
+// installed.
+bool g_ignored_at_start[NSIG]{};
 
 std::atomic<bool> g_ending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -53,6 +57,26 @@ void end_by_signal(int number) {
     sigaddset(&unblock, number);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     raise(number);
+}
+
+// A signal that a process sends carries a code of 0 or below (SI_USER, SI_QUEUE, SI_TKILL and
+// the like) and its sender, one the kernel raises for a fault a code above 0. The program's
+// own (abort) is one of its faults.
+bool sent_by_another_process(const siginfo_t& info) {
+    return info.si_code <= 0 && info.si_pid != getpid();
+}
+
+void end_by_fault_signal(int number, siginfo_t* info, void*) {
+    if (g_ignored_at_start[number] && info && sent_by_another_process(*info)) return;
+    end_by_signal(number);
+}
+
+void set_fault_disposition(int number, const sigset_t& mask) {
+    struct sigaction action {};
+    action.sa_sigaction = end_by_fault_signal;
+    action.sa_mask = mask;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigaction(number, &action, nullptr);
 }
 
 void take_terminal_after_stop() {
@@ -113,7 +137,10 @@ void install_signal_handlers() {
 
     for (int number : ending)
         if (!ignored_at_start(number)) set_disposition(number, end_by_signal, g_handled);
-    for (int number : fault_signals) set_disposition(number, end_by_signal, g_handled);
+    for (int number : fault_signals) {
+        g_ignored_at_start[number] = ignored_at_start(number);
+        set_fault_disposition(number, g_handled);
+    }
     signal(SIGXFSZ, SIG_IGN);
     if (!ignored_at_start(SIGTSTP)) set_disposition(SIGTSTP, stop_by_signal, g_handled);
     set_disposition(SIGCONT, continue_after_stop, g_handled);

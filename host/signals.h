@@ -8,7 +8,8 @@
 //   after the restore could undo the restore, and writing it before could send half of
 //   whatever the interrupted code was building. One that was ignored when the program started
 //   stays ignored (nohup, a shell's background job, a parent that ignores SIGPIPE), but for
-//   the signals of a fault, which the kernel delivers even when ignored.
+//   the signals of a fault that the kernel raises or the program itself (abort), which end it
+//   even when ignored; sent by another process, they too stay ignored.
 // - SIGXFSZ is ignored: a write beyond the file-size limit fails (EFBIG), as a full disk.
 // - SIGTSTP gives the terminal back and stops; SIGCONT takes it again and draws the screen anew.
 // - SIGWINCH keeps its default: ignored. The display keeps the size it had at start.

@@ -116,12 +116,22 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body) {
 
 namespace {
 // The start-up layer's report of memory that ran out, written piece by piece: it must not need
-// memory itself.
+// memory itself. Where standard output is the console, it goes onto the display, as printed
+// text does (a headless display, whose dump then holds it, or the terminal). Else, and where
+// drawing it finds no memory, it goes straight to standard output.
 void write_no_memory_report() {
-    for (std::string_view piece :
-         {crlf, messages::startup_layer_prefix, messages::stack_overflow.number, crlf,
-          messages::stack_overflow.reason, crlf})
-        host::write_to_standard_output(piece);
+    const std::string_view pieces[] = {
+        crlf, messages::startup_layer_prefix,  messages::stack_overflow.number,
+        crlf, messages::stack_overflow.reason, crlf};
+    if (host::Host* host = host::current_or_null();
+        host && host->display && !host->stdout_redirected) {
+        try {
+            for (std::string_view piece : pieces) dos_write(piece);
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    for (std::string_view piece : pieces) host::write_to_standard_output(piece);
 }
 
 // Memory ran out where no service has a failure of its own for it (at start, or later): the

@@ -9,10 +9,6 @@
 
 namespace host {
 
-namespace {
-constexpr std::size_t read_chunk = 4096;
-}
-
 bool InputStream::read_available(std::string& bytes, int timeout_ms) {
     if (ended_) return false;
     pollfd request{fd_, POLLIN, 0};
@@ -22,7 +18,7 @@ bool InputStream::read_available(std::string& bytes, int timeout_ms) {
         return false;
     }
     if (ready == 0) return true;
-    char chunk[read_chunk];
+    char chunk[input_read_bytes];
     ssize_t n = sys::read(fd_, chunk, sizeof chunk);
     if (n > 0) {
         bytes.append(chunk, static_cast<std::size_t>(n));

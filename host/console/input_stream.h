@@ -4,12 +4,15 @@
 // the rest, and the poll, at once.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace host {
 
 inline constexpr int empty_polls_before_rest = 64;
 inline constexpr int rest_milliseconds = 100;
+// The most bytes one read takes in.
+inline constexpr std::size_t input_read_bytes = 4096;
 
 class InputStream {
   public:
@@ -17,7 +20,8 @@ class InputStream {
 
     int fd() const { return fd_; }
     // Appends what can be read within the timeout (0: only what waits; -1: until something
-    // comes) to `bytes`. Returns false once the input has ended or failed.
+    // comes) to `bytes`, in one read of at most input_read_bytes. Returns false once the input has
+    // ended or failed.
     bool read_available(std::string& bytes, int timeout_ms);
     // The timeout for a poll that found nothing last time: 0, or the rest after a long run.
     int idle_timeout() const {

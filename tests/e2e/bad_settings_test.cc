@@ -56,9 +56,13 @@ const BadSetting bad_settings[] = {
     {"PW_CWD", "Q:\\"},  // no such drive
     {"PW_CWD", "GAMES"},
     {"PW_CWD", "C:GAMES"},
-    // A value's control characters are shown escaped, never sent to the terminal raw.
+    // A value's control characters are shown escaped, never sent to the terminal raw, and its
+    // backslashes doubled: a directory E and an ESC read back apart.
     {"PW_CWD", "C:\\\x1b]2;T\a", nullptr, nullptr,
-     "cannot use 'C:\\\\e]2;T\\x07' (each directory must be an 8.3 DOS name)"},
+     "cannot use 'C:\\\\\\e]2;T\\x07' (each directory must be an 8.3 DOS name)"},
+    {"PW_CWD", "C:\\e", nullptr, nullptr, "cannot use 'C:\\\\e' (no such directory)"},
+    {"PW_CWD", "C:\x1b", nullptr, nullptr,
+     "cannot use 'C:\\e' (the directory must begin with a backslash)"},
     // Host directories that exist under names that DOS refuses.
     {"PW_CWD", "C:\\A+B", "A+B"},
     {"PW_CWD", "C:\\A\x01", "A\x01"},

@@ -373,11 +373,22 @@ TEST_F(FaultInjection, EveryCallOfARunFailingEveryWay) {
 
 namespace {
 
+// Whether the screen shows the start-up layer's report of memory that ran out: its two lines,
+// one below the other, at the left edge.
+bool shows_no_memory_report(const std::string& screen) {
+    std::size_t at = screen.find("\nrun-time error R6000 ");
+    if (at == std::string::npos) return false;
+    std::size_t next = screen.find('\n', at + 1);
+    return next != std::string::npos && screen.compare(next + 1, 17, "- stack overflow ") == 0;
+}
+
 // Memory that runs out at any call of the run, once or for good: the run goes on as if nothing
 // happened where nothing needed memory after that call, and otherwise ends in the start-up
-// layer's failure (R6000 on standard output, exit status 255), never in an abort, and
-// AUTOEXEC.BAT stays as it was. AddressSanitizer brings its own allocator, which the injector
-// cannot stand in front of.
+// layer's failure (R6000, exit status 255), never in an abort, and AUTOEXEC.BAT stays as it
+// was. The display is headless, so the report is on it and in the dump, as everything printed
+// is; only where memory ran out before the display was made, and so with no dump, does it go
+// to standard output. AddressSanitizer brings its own allocator, which the injector cannot
+// stand in front of.
 TEST_F(FaultInjection, MemoryRunningOutAtAnyCallEndsInTheStartupLayersFailure) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a sanitizer build allocates through its own allocator";
@@ -404,12 +415,19 @@ TEST_F(FaultInjection, MemoryRunningOutAtAnyCallEndsInTheStartupLayersFailure) {
                 outcomes.insert("as undisturbed");
             } else {
                 EXPECT_EQ(ended.exit_status, refused_setting_status) << described(run);
-                EXPECT_EQ(result.out, report) << described(run);
-                outcomes.insert("R6000");
+                if (ended.screen) {
+                    EXPECT_TRUE(shows_no_memory_report(*ended.screen)) << described(run);
+                    EXPECT_EQ(result.out, "") << described(run);
+                    outcomes.insert("R6000 on the display");
+                } else {
+                    EXPECT_EQ(result.out, report) << described(run);
+                    outcomes.insert("R6000 before the display");
+                }
             }
         }
     }
-    EXPECT_TRUE(outcomes.count("R6000")) << "memory never ran out where it was needed";
+    EXPECT_TRUE(outcomes.count("R6000 on the display"))
+        << "memory never ran out where it was needed";
 }
 
 }  // namespace

@@ -61,6 +61,52 @@ TEST(StreamKeyboard, GivesEveryByteThenTheEnd) {
     EXPECT_EQ(keyboard.wait(), std::nullopt);
 }
 
+// A wait with every byte read so far handed out waits for the next one, also for the last key
+// of the input, which comes after a pause.
+TEST(StreamKeyboard, WaitWaitsForAByteThatComesLater) {
+    Pipe pipe;
+    StreamKeyboard keyboard(pipe.reader());
+    pipe.write("a");
+    EXPECT_EQ(keyboard.poll(), (Key{'a', 0}));
+    std::thread typist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pipe.write("b");
+        pipe.close_writer();
+    });
+    EXPECT_EQ(keyboard.wait(), (Key{'b', 0}));
+    typist.join();
+    EXPECT_EQ(keyboard.wait(), std::nullopt);
+    EXPECT_TRUE(keyboard.at_end());
+}
+
+// What the keyboard takes in waits for the program: one read at a time, the next only once the
+// last is handed out, so that input arriving faster than the program takes keys stays in the
+// pipe or the file.
+TEST(StreamKeyboard, ReadsOnlyOnceWhatItReadIsHandedOut) {
+    Pipe pipe;
+    auto unread = [&] {
+        int waiting = 0;
+        ::ioctl(pipe.reader(), FIONREAD, &waiting);
+        return static_cast<std::size_t>(waiting);
+    };
+    StreamKeyboard keyboard(pipe.reader());
+    const std::size_t sent = 4 * input_read_bytes;
+    pipe.write(std::string(sent - 1, 'x') + "y");
+    std::size_t taken = 0;
+    auto take_up_to = [&](std::size_t count) {
+        for (; taken < count; ++taken) ASSERT_EQ(keyboard.poll(), (Key{'x', 0}));
+    };
+    take_up_to(1);
+    EXPECT_EQ(unread(), sent - input_read_bytes);
+    take_up_to(input_read_bytes);
+    EXPECT_EQ(unread(), sent - input_read_bytes);
+    EXPECT_EQ(keyboard.wait(), (Key{'x', 0}));
+    ++taken;
+    EXPECT_EQ(unread(), sent - 2 * input_read_bytes);
+    take_up_to(sent - 1);
+    EXPECT_EQ(keyboard.poll(), (Key{'y', 0}));
+}
+
 TEST(StreamKeyboard, DiscardDropsTheBytesTakenAndNotYetPolled) {
     Pipe pipe;
     StreamKeyboard keyboard(pipe.reader());

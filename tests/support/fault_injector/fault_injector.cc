@@ -15,6 +15,9 @@
 //   PW_FAULT_TRACE   a file that gets one line a call: kind, index and what it was called on
 //   PW_FAULT_MEMORY  1: the N-th call is made, but memory runs out there: the next malloc
 //                    fails (ENOMEM), and with PW_FAULT_STICKY every later one too
+//   PW_FAULT_CRASH   segv, fpe, ill or abort: a read of standard input that gets the byte '!'
+//                    faults there, in a way the kernel signals (a read of address 0, a division
+//                    by zero, an illegal instruction) or by abort; independent of the above
 // A call is traced by what it was made on: a path as the call names it (its last component),
 // and a descriptor by its number and what it was opened on; a name opened or looked up in a
 // directory that a descriptor holds is shown after that directory's last component
@@ -90,6 +93,7 @@ struct Plan {
     bool memory = false;
     bool memory_out = false;  // set at the N-th call with PW_FAULT_MEMORY
     const char* spare = nullptr;
+    const char* crash = nullptr;
     int trace = -1;
     long counts[kind_count] = {};
     // What each descriptor was opened on, for the trace.
@@ -105,6 +109,7 @@ struct Plan {
         sticky = std::getenv("PW_FAULT_STICKY") != nullptr;
         memory = std::getenv("PW_FAULT_MEMORY") != nullptr;
         spare = std::getenv("PW_FAULT_SPARE");
+        crash = std::getenv("PW_FAULT_CRASH");
         if (const char* signal_text = std::getenv("PW_FAULT_SIGNAL"))
             signal = std::atoi(signal_text);
         std::snprintf(names[STDIN_FILENO], name_length, "standard input");
@@ -194,6 +199,18 @@ Fault meet_at(Kind kind, int directory, const char* path) {
     char on[2 * name_length];
     name_in(directory, path, on, sizeof on);
     return meet(kind, on);
+}
+
+// The fault that PW_FAULT_CRASH names. The operands are volatile, so that the compiler can
+// neither see the fault nor replace it with a trap of its own.
+void crash(const char* how) {
+    volatile int* volatile nowhere = nullptr;
+    volatile int one = 1, zero = 0, quotient = 0;
+    if (std::strcmp(how, "segv") == 0) (void)*nowhere;
+    if (std::strcmp(how, "fpe") == 0) quotient = one / zero;
+    (void)quotient;
+    if (std::strcmp(how, "ill") == 0) __builtin_trap();
+    std::abort();
 }
 
 std::size_t shortened(std::size_t size) {
@@ -288,7 +305,12 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
     Fault fault = meet_fd(read_call, fd);
     if (fault == Fault::error) return -1;
     if (fault == Fault::short_transfer) size = shortened(size);
-    return real(fd, buffer, size);
+    ssize_t got = real(fd, buffer, size);
+    const char* crash_how = plan().crash;
+    if (crash_how && fd == STDIN_FILENO && got > 0 &&
+        std::memchr(buffer, '!', static_cast<std::size_t>(got)))
+        crash(crash_how);
+    return got;
 }
 
 ssize_t write(int fd, const void* bytes, std::size_t size) {
