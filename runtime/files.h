@@ -33,10 +33,8 @@ Integer at_end(Integer channel);
 // with read_line_into.)
 String read_line(Integer channel);
 // The same as assign_text(variable, read_line(channel)), reusing the variable's storage; the
-// variable keeps its text when the read fails. Gives whether the line holds an LF byte, as a
-// line of a file with LF line ends does, which is one line to the services: found on the way,
-// for nothing.
-bool read_line_into(Integer channel, String& variable);
+// variable keeps its text when the read fails.
+void read_line_into(Integer channel, String& variable);
 
 // Appends the text and CR LF to the output channel.
 void write_line(Integer channel, std::string_view text);
