@@ -119,8 +119,8 @@ namespace {
 // memory itself.
 void write_no_memory_report() {
     for (std::string_view piece :
-         {crlf, messages::startup_layer_prefix, messages::stack_overflow.number, crlf,
-          messages::stack_overflow.reason, crlf})
+         {crlf, messages::startup_layer_prefix, messages::memory_ran_out.number, crlf,
+          messages::memory_ran_out.reason, crlf})
         host::write_to_standard_output(piece);
 }
 
