@@ -16,9 +16,10 @@ constexpr pw::Integer temporary_channel = 2;
 constexpr std::string_view temporary_file = "PWTEMP.BAT";
 // The LF line ends inside a line that the services read: an LF, and a CR, which such a line
 // holds only after an LF, with the LF right after it if there is one (CR LF).
-constexpr char line_feed = '\n';
-constexpr char carriage_return = '\r';
-constexpr std::string_view lf_line_ends = "\n\r";
+using pw::carriage_return;
+using pw::line_feed;
+constexpr char lf_line_end_bytes[] = {line_feed, carriage_return};
+constexpr std::string_view lf_line_ends(lf_line_end_bytes, sizeof lf_line_end_bytes);
 
 // Whether the line, converted to capitals, contains the word.
 bool mentions(const pw::String& line, std::string_view word) {

@@ -6,22 +6,20 @@
 #include <cstring>
 #include <memory>
 
-#include "host/cp437.h"
+#include "host/character_types.h"
 #include "host/files/file_system.h"
 #include "host/host.h"
 #include "runtime/detail/file_conditions.h"
 #include "runtime/detail/file_names.h"
-#include "runtime/detail/line_end.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
 
 namespace pw {
 
 namespace {
-constexpr int carriage_return = 0x0D;
-constexpr int line_feed = 0x0A;
-constexpr int end_of_text = 0x1A;  // Ctrl-Z
-constexpr int null_byte = 0x00;
+using host::crlf;
+using host::end_of_file_mark;
+using host::null_byte;
 constexpr std::size_t device_buffer_size = 1;  // a character device is unbuffered
 
 // Random, append and binary are known, and refused with 73: no program opens one.
@@ -197,7 +195,7 @@ bool refill(Channel& channel) {
         return false;
     }
     channel.text_end =
-        channel.device ? channel.fill : find_byte(channel, end_of_text, 0, channel.fill);
+        channel.device ? channel.fill : find_byte(channel, end_of_file_mark, 0, channel.fill);
     channel.next_nul = find_byte(channel, null_byte, 0, channel.text_end);
     channel.next_cr = find_byte(channel, carriage_return, 0, channel.text_end);
     return true;
@@ -230,7 +228,7 @@ std::size_t skip_nuls(const char* bytes, std::size_t from, std::size_t end) {
         std::memcpy(&chunk, bytes + from, word);
         if (chunk != 0) break;
     }
-    while (from < end && bytes[from] == '\0') ++from;
+    while (from < end && bytes[from] == null_byte) ++from;
     return from;
 }
 

@@ -7,10 +7,16 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "host/character_types.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
 
 namespace pw {
+
+// The bytes of the line end, for a program that looks into a line itself: a line read holds
+// an LF, and a CR after one, where its file has LF line ends.
+using host::carriage_return;
+using host::line_feed;
 
 inline constexpr Integer first_channel = 1;
 inline constexpr Integer last_channel = 255;

@@ -5,16 +5,18 @@
 #include <new>
 #include <string>
 
+#include "host/character_types.h"
 #include "host/hex_digits.h"
 #include "host/host.h"
 #include "host/process.h"
 #include "runtime/detail/dos_console.h"
-#include "runtime/detail/line_end.h"
 #include "runtime/detail/messages.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
 
 namespace pw {
+
+using host::crlf;
 
 namespace {
 constexpr int startup_layer_exit_status = 255;
