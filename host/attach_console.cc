@@ -29,7 +29,8 @@ void attach_devices(Host& host, const ScreenSettings& settings, const SettingRef
             std::make_unique<VirtualDisplay>(settings.width, settings.height, settings.cursor);
     } else if (!host.stdout_redirected) {
         start = query_terminal();
-        host.display = std::make_unique<TerminalDisplay>(STDOUT_FILENO, start, locale_is_utf8());
+        host.display =
+            std::make_unique<TerminalDisplay>(STDOUT_FILENO, start, settings.utf8_locale);
     } else {
         host.display =
             std::make_unique<VirtualDisplay>(settings.width, settings.height, settings.cursor);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/character_types.h"
 #include "host/cp437.h"
 #include "host/files/dos_names.h"
 #include "host/files/host_file_system.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/character_types.h"
 #include "host/host.h"
 #include "host/machine/host_ports.h"
 #include "host/machine/logged_ports.h"
@@ -34,9 +35,7 @@ std::vector<int> parse_counts(const std::string& value, const std::string& list)
         std::size_t comma = list.find(',', at);
         std::string item =
             list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        if (item.empty() || item.size() > 3 ||
-            item.find_first_not_of("0123456789") != std::string::npos)
-            bad_card(value);
+        if (item.empty() || item.size() > 3 || !is_all_ascii_digits(item)) bad_card(value);
         int n = std::stoi(item);
         if (n < 1 || n > 999) bad_card(value);
         counts.push_back(n);

@@ -1,11 +1,16 @@
 #include "host/cp437.h"
 
 #include <array>
+#include <iterator>
+
+#include "host/character_types.h"
+#include "host/utf8.h"
 
 namespace host {
 
 namespace {
-// Glyphs of codes 0 to 31 and 127 to 255; codes 32 to 126 are ASCII.
+// The glyphs of the codes that are no printable ASCII, which shows as itself: the controls 0
+// to 31, and DEL (127) to 255.
 constexpr char32_t low_glyphs[32] = {
     U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -33,45 +38,16 @@ constexpr char32_t high_glyphs[129] = {
 
 }  // namespace
 
-std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    int extra;
-    char32_t c;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1, c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, c = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (i + extra >= text.size()) return std::nullopt;
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char next = byte(i + k);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t min_for[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < min_for[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    i += extra + 1;
-    return c;
-}
-
 char32_t cp437_glyph(std::uint8_t code) {
-    if (code < 32) return low_glyphs[code];
-    if (code < 127) return code;
-    return high_glyphs[code - 127];
+    if (is_ascii_printable(code)) return code;
+    if (code < std::size(low_glyphs)) return low_glyphs[code];
+    return high_glyphs[code - delete_character];
 }
 
 std::optional<std::uint8_t> cp437_from_unicode(char32_t c) {
-    if (c < 128) return static_cast<std::uint8_t>(c);
+    if (is_ascii(c)) return static_cast<std::uint8_t>(c);
     for (int code = 1; code < 256; ++code) {
-        if (code >= 32 && code < 127) continue;
+        if (is_ascii_printable(code)) continue;
         if (cp437_glyph(static_cast<std::uint8_t>(code)) == c) return code;
     }
     return std::nullopt;
@@ -90,36 +66,11 @@ std::optional<std::string> cp437_from_utf8(std::string_view utf8) {
     return out;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 std::string cp437_to_utf8(std::string_view codes) {
     std::string out;
     out.reserve(codes.size() * 3);
     for (unsigned char code : codes) append_utf8(out, cp437_glyph(code));
     return out;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
 }
 
 }  // namespace host

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <string>
 
+// host/files/unfinished_file.cc and host/console/screen_dump.cc still reach the random digits
+// through this header; they are to include host/random_digits.h themselves.
+#include "host/character_types.h"
+#include "host/random_digits.h"
+
 namespace host {
 
 inline constexpr std::size_t word_digits = 4;  // all of a 16-bit word
@@ -16,8 +21,9 @@ inline constexpr std::size_t byte_digits = 2;
 std::string hex_digits(std::uint64_t value, std::size_t count);
 std::string small_hex_digits(std::uint64_t value, std::size_t count);
 
-// `count` digits (at most 16) in small letters that no other process is likely to pick, for a
-// name that nobody can take first: random bits, else the clock's and the process number.
-std::string random_small_hex_digits(std::size_t count);
+// Whether the byte is one that small_hex_digits writes: 0 to 9 or a to f.
+constexpr bool is_small_hex_digit(char c) {
+    return is_ascii_hex_digit(c) && !is_ascii_upper_alpha(c);
+}
 
 }  // namespace host

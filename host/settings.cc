@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 
-#include "host/cp437.h"
+#include "host/character_types.h"
 #include "host/hex_digits.h"
+#include "host/utf8.h"
 
 namespace host {
 
@@ -19,16 +20,12 @@ std::optional<std::string> Settings::value(const std::string& name) const {
 }
 
 namespace {
-constexpr char32_t first_printable = 0x20;
-constexpr char32_t delete_code = 0x7F;
 constexpr char32_t first_c1_control = 0x80;
 constexpr char32_t after_c1_controls = 0xA0;
-constexpr unsigned char escape = 0x1B;
 constexpr char32_t backslash = U'\\';  // begins every escape
 
 bool is_control(char32_t c) {
-    return c < first_printable || c == delete_code ||
-           (c >= first_c1_control && c < after_c1_controls);
+    return is_ascii_control(c) || (c >= first_c1_control && c < after_c1_controls);
 }
 
 void append_escaped(std::string& out, unsigned char byte) {

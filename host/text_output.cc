@@ -2,16 +2,15 @@
 
 #include <string>
 
+#include "host/character_types.h"
 #include "host/cp437.h"
 #include "host/settings.h"
+#include "host/utf8.h"
 
 namespace host {
 
 namespace {
 constexpr const char* output_setting = "PW_OUTPUT";
-constexpr char carriage_return = '\r';
-constexpr char line_feed = '\n';
-constexpr unsigned char first_non_ascii = 0x80;
 }  // namespace
 
 void Utf8TextOutput::put_pending_return() {
@@ -33,7 +32,7 @@ void Utf8TextOutput::write(std::string_view bytes) {
         auto code = static_cast<unsigned char>(byte);
         if (byte == carriage_return) {
             return_pending_ = true;  // held until the next byte tells whether an LF follows
-        } else if (code >= first_non_ascii) {
+        } else if (!is_ascii(code)) {
             append_utf8(text, cp437_glyph(code));
         } else {
             text += byte;

@@ -16,9 +16,10 @@ constexpr pw::Integer temporary_channel = 2;
 constexpr std::string_view temporary_file = "PWTEMP.BAT";
 // The LF line ends inside a line that the services read: an LF, and a CR, which such a line
 // holds only after an LF, with the LF right after it if there is one (CR LF).
-constexpr char line_feed = '\n';
-constexpr char carriage_return = '\r';
-constexpr std::string_view lf_line_ends = "\n\r";
+using pw::carriage_return;
+using pw::line_feed;
+constexpr char lf_line_end_bytes[] = {line_feed, carriage_return};
+constexpr std::string_view lf_line_ends(lf_line_end_bytes, sizeof lf_line_end_bytes);
 
 // Whether the line, converted to capitals, contains the word.
 bool mentions(const pw::String& line, std::string_view word) {
@@ -69,20 +70,19 @@ bool Installer::more_lines() {
 }
 
 void Installer::read_boot_line() {
-    // A line without LF, the one of CR LF line ends, is a boot line as read.
-    if (boot_lines_waiting || pw::read_line_into(boot_channel, line)) take_boot_line();
-}
-
-// The next boot line of a line read that holds LF line ends, which then waits in line_read.
-// A line end at the very end of the line read ends the last boot line in it: no empty line
-// follows it there. Kept out of read_boot_line, so that the common line costs no more than
-// reading it.
-[[gnu::noinline]] void Installer::take_boot_line() {
     if (!boot_lines_waiting) {
+        pw::read_line_into(boot_channel, line);
+        if (line.find(line_feed) == pw::String::npos) return;  // CR LF line ends
         line_read.swap(line);
         next_boot_line = 0;
         boot_lines_waiting = true;
     }
+    take_waiting_boot_line();
+}
+
+// A line end at the very end of the line read ends the last boot line in it: no empty line
+// follows it there.
+void Installer::take_waiting_boot_line() {
     const std::string_view rest = std::string_view(line_read).substr(next_boot_line);
     const std::size_t end = rest.find_first_of(lf_line_ends);
     pw::assign_text(line, rest.substr(0, end));
@@ -114,10 +114,7 @@ void Installer::line_then_command() {
     placed_flag = 1;
 }
 
-// Each pass is compiled flat, every call in it inlined but those kept apart on purpose (a
-// line read a run at a time, a line written in pieces, failures): a pass runs its loop once for
-// every line of the boot file, and the common line then costs no call at all.
-[[gnu::flatten]] void Installer::reference_pass() {
+void Installer::reference_pass() {
     placed_flag = 0;
     while (more_lines()) {
         read_boot_line();
@@ -132,7 +129,7 @@ void Installer::line_then_command() {
     }
 }
 
-[[gnu::flatten]] void Installer::path_pass() {
+void Installer::path_pass() {
     placed_flag = 0;
     while (more_lines()) {
         read_boot_line();
@@ -143,7 +140,7 @@ void Installer::line_then_command() {
     }
 }
 
-[[gnu::flatten]] void Installer::second_line_pass() {
+void Installer::second_line_pass() {
     line_counter = 0;
     placed_flag = 0;
     while (more_lines()) {
@@ -156,7 +153,7 @@ void Installer::line_then_command() {
     }
 }
 
-[[gnu::flatten]] void Installer::append_pass() {
+void Installer::append_pass() {
     while (more_lines()) {
         read_boot_line();
         copy_line_unless_empty();

@@ -79,8 +79,7 @@ struct Installer {
     // The next boot line into `line`: the next line that the services read, or the next part
     // of one that holds LF line ends.
     void read_boot_line();
-    // The next part of a line read that holds LF line ends.
-    void take_boot_line();
+    void take_waiting_boot_line();
     void write_command();
     void copy_line();
     void copy_line_unless_empty();

@@ -1,13 +1,12 @@
 #include "runtime/command_tail.h"
 
+#include "host/character_types.h"
 #include "host/host.h"
 
 namespace pw {
 
 namespace {
 constexpr char blank = ' ';
-constexpr char carriage_return = '\r';
-constexpr char end_of_text = '\0';
 }  // namespace
 
 String command_tail() {
@@ -18,7 +17,7 @@ String command_tail() {
     String tail;
     for (; place < raw.size(); ++place) {
         char c = raw[place];
-        if (c == carriage_return || c == end_of_text) break;
+        if (c == host::carriage_return || c == host::null_byte) break;
         tail += c;
     }
     return upper_text(tail);

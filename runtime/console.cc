@@ -1,9 +1,9 @@
 #include "runtime/console.h"
 
+#include "host/character_types.h"
 #include "host/console/keyboard.h"
 #include "host/host.h"
 #include "runtime/detail/console_state.h"
-#include "runtime/detail/line_end.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
 #include "runtime/number_text.h"
@@ -12,11 +12,12 @@
 namespace pw {
 
 using namespace console_detail;
+using host::crlf;
 
 namespace {
 void sound_bell(ConsoleState& state) {
     if (state.to_stream)
-        state.host->standard_output->write("\a");
+        state.host->standard_output->write(std::string_view(&host::bell, 1));
     else
         state.display->bell();
 }
@@ -78,16 +79,16 @@ void move_cursor(ConsoleState& state, std::uint8_t code) {
 
 void put_on_screen(ConsoleState& state, std::uint8_t code) {
     switch (code) {
-        case bell_code:
+        case host::bell:
             sound_bell(state);
             break;
-        case tab_code:
+        case host::tab:
             do {
                 put_printable(state, ' ');
             } while ((state.column - 1) % tab_width != 0);
             break;
-        case line_feed_code:
-        case carriage_return_code:
+        case host::line_feed:
+        case host::carriage_return:
             new_line(state);
             break;
         case home_code:
@@ -223,7 +224,7 @@ String poll_key() {
         if (host.stdin_redirected || key->character != 0)
             return String(1, static_cast<char>(key->character));
         if (is_reported_scan_code(key->scan_code))
-            return String{'\0', static_cast<char>(key->scan_code)};
+            return String{host::null_byte, static_cast<char>(key->scan_code)};
         // a key of no reported scan code (Ctrl-Break among them) is removed and ignored
     }
 }

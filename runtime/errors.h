@@ -94,10 +94,8 @@ struct UntrappedFailure {
 };
 
 // Raises a run-time failure: records it, runs the failure steps, offers it to the trap hook
-// and otherwise throws UntrappedFailure. Does not return. Kept out of its callers, whose
-// common path it is not part of.
-[[noreturn, gnu::cold, gnu::noinline]] void raise_error(int code,
-                                                        SourcePlace where = SourcePlace::here());
+// and otherwise throws UntrappedFailure. Does not return.
+[[noreturn]] void raise_error(int code, SourcePlace where = SourcePlace::here());
 
 // The error code of the failure record: 0 at start, after end_program and after a resume.
 int error_code_value();

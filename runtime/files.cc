@@ -2,28 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
-#include "host/cp437.h"
+#include "host/character_types.h"
 #include "host/files/file_system.h"
 #include "host/host.h"
-#include "runtime/detail/byte_search.h"
 #include "runtime/detail/file_conditions.h"
 #include "runtime/detail/file_names.h"
-#include "runtime/detail/line_end.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
 
 namespace pw {
 
 namespace {
-constexpr int carriage_return = 0x0D;
-constexpr int line_feed = 0x0A;
-constexpr int end_of_text = 0x1A;  // Ctrl-Z
-constexpr int null_byte = 0x00;
+using host::crlf;
+using host::end_of_file_mark;
+using host::null_byte;
 constexpr std::size_t device_buffer_size = 1;  // a character device is unbuffered
 
 // Random, append and binary are known, and refused with 73: no program opens one.
@@ -35,9 +31,7 @@ struct Channel {
     String name;              // normalized
     bool device = false;      // a character device: only the in-memory file system has one
     host::FileIdentity file;  // of a file on a disk
-    // A line taken out of the buffer is searched and copied a vector at a time, which may
-    // read that many bytes past its end.
-    std::array<char, file_buffer_size + detail::vector_bytes> buffer{};
+    std::array<char, file_buffer_size> buffer{};
     std::size_t capacity = file_buffer_size;
     std::size_t fill = 0;      // input: valid bytes in the buffer
     std::size_t position = 0;  // input: next byte to hand out; output: bytes waiting
@@ -179,7 +173,9 @@ host::DeviceInfo check_device(host::FileHandle handle) {
 
 // The first `code` byte of the buffer from `from` to `end`, or `end` when there is none.
 std::size_t find_byte(const Channel& channel, int code, std::size_t from, std::size_t end) {
-    return detail::find_byte(channel.buffer.data(), from, end, static_cast<char>(code));
+    const char* buffer = channel.buffer.data();
+    const void* found = std::memchr(buffer + from, code, end - from);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer) : end;
 }
 
 // The first `code` byte of the text at or after `from`, kept in `found` for the next ask.
@@ -199,7 +195,7 @@ bool refill(Channel& channel) {
         return false;
     }
     channel.text_end =
-        channel.device ? channel.fill : find_byte(channel, end_of_text, 0, channel.fill);
+        channel.device ? channel.fill : find_byte(channel, end_of_file_mark, 0, channel.fill);
     channel.next_nul = find_byte(channel, null_byte, 0, channel.text_end);
     channel.next_cr = find_byte(channel, carriage_return, 0, channel.text_end);
     return true;
@@ -232,7 +228,7 @@ std::size_t skip_nuls(const char* bytes, std::size_t from, std::size_t end) {
         std::memcpy(&chunk, bytes + from, word);
         if (chunk != 0) break;
     }
-    while (from < end && bytes[from] == '\0') ++from;
+    while (from < end && bytes[from] == null_byte) ++from;
     return from;
 }
 
@@ -260,19 +256,10 @@ inline void copy_bytes(char* to, const char* from, std::size_t count) {
     }
 }
 
-// Makes the string `length` bytes long, longer than it is and within its capacity: a byte at a
-// time, which costs less than a general resize for the few bytes by which lines next to each
-// other differ.
-[[gnu::noinline]] void lengthen(String& variable, std::size_t length) {
-    while (variable.size() < length) variable.push_back('\0');
-}
-
-// variable = text, a line in the buffer of an input channel, keeping the variable's storage
-// when the text fits in it. A line shorter than a vector goes in with its NUL in one vector
-// store, which a string's storage always has room for (its capacity and the NUL after it):
-// the search of the line that follows then reads back what one store wrote, which the
-// processor hands on at once, where a read over several smaller stores waits for them.
-void assign_buffered_line(String& variable, std::string_view text) {
+// variable = text, keeping the variable's storage when the text fits in it. Lines next to
+// each other differ in length by a few bytes: the string grows by them one at a time, which
+// costs less than a general resize or assign.
+void assign_short(String& variable, std::string_view text) {
     if (text.size() > variable.capacity()) {
         variable.assign(text);
         return;
@@ -280,14 +267,7 @@ void assign_buffered_line(String& variable, std::string_view text) {
     if (text.size() <= variable.size())
         variable.resize(text.size());
     else
-        lengthen(variable, text.size());
-#if defined(__SSE2__)
-    if (text.size() < detail::vector_bytes && variable.capacity() + 1 >= detail::vector_bytes) {
-        detail::store_vector(variable.data(),
-                             detail::first_bytes(detail::load_vector(text.data()), text.size()));
-        return;
-    }
-#endif
+        while (variable.size() < text.size()) variable.push_back('\0');
     copy_bytes(variable.data(), text.data(), text.size());
 }
 
@@ -360,52 +340,22 @@ bool is_open_on_a_channel(const host::FileIdentity& file) {
     return false;
 }
 
-// Finds the CR that ends the line at `start` of the input buffer before `last`: false when
-// an LF or `last` comes first. `after` is the place past the CR and an LF right after it.
-// The bytes of a vector at `start` are searched in one step, which finds the end of most
-// lines, and give whether an LF follows without reading the buffer again: the next line's
-// search waits on this one's end.
-bool find_line_end(const char* buffer, std::size_t start, std::size_t last, std::size_t& cr,
-                   std::size_t& after) {
-#if defined(__SSE2__)
-    const __m128i chunk = detail::load_vector(buffer + start);
-    const unsigned crs = detail::vector_marks(
-        _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(carriage_return))));
-    const unsigned lfs =
-        detail::vector_marks(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(line_feed))));
-    if (const unsigned ends = crs | lfs) {
-        const auto offset = static_cast<unsigned>(std::countr_zero(ends));
-        cr = start + offset;
-        if (cr >= last || ((crs >> offset) & 1) == 0) return false;
-        const bool lf_after = offset + 1 < detail::vector_bytes ? ((lfs >> (offset + 1)) & 1) != 0
-                                                                : buffer[cr + 1] == line_feed;
-        after = cr + 1 + (lf_after ? 1 : 0);
-        return true;
-    }
-    if (start + detail::vector_bytes >= last) return false;
-    start += detail::vector_bytes;
-#endif
-    cr = detail::find_either_byte(buffer, start, last, static_cast<char>(carriage_return),
-                                  static_cast<char>(line_feed));
-    if (cr == last || buffer[cr] != carriage_return) return false;
-    after = cr + 1 + (buffer[cr + 1] == line_feed ? 1 : 0);
-    return true;
-}
-
-// The common line, read straight out of the buffer: no NUL, Ctrl-Z or LF before its CR (so
-// also no LF right before it, LF CR ending no line), and the CR lies in the buffer with the
-// byte after it. Any other line is left to read_line_in_runs, which then starts from the same
-// place; gives no text for it (a null data pointer, which no line taken has).
-std::string_view take_buffered_line(Channel& channel) {
-    if (channel.device || !channel.more_data || channel.position >= channel.fill) return {};
+// The common line, read straight out of the buffer: no NUL or Ctrl-Z before its CR, no LF
+// right before the CR (LF CR ends no line), and the CR lies in the buffer with the byte after
+// it. Any other line is left to read_line_in_runs, which then starts from the same place;
+// gives false for it.
+bool take_buffered_line(Channel& channel, std::string_view& line) {
+    if (channel.device || !channel.more_data || channel.position >= channel.fill) return false;
     const std::size_t start = channel.position;
+    const std::size_t cr = next_of(channel, carriage_return, channel.next_cr, start);
     const std::size_t nul = next_of(channel, null_byte, channel.next_nul, start);
-    const std::size_t last = std::min(nul, channel.fill - 1);  // a CR must come before it
-    std::size_t cr = 0;
-    std::size_t after = 0;
-    if (!find_line_end(channel.buffer.data(), start, last, cr, after)) return {};
-    channel.position = after;
-    return {channel.buffer.data() + start, cr - start};
+    if (cr >= std::min(nul, channel.fill - 1)) return false;  // also: no CR before the text end
+    const char* buffer = channel.buffer.data();
+    if (cr > start && buffer[cr - 1] == line_feed) return false;
+    line = std::string_view(buffer + start, cr - start);
+    channel.position = cr + 1;
+    if (buffer[cr + 1] == line_feed) ++channel.position;
+    return true;
 }
 
 // Any line that take_buffered_line leaves, gathered from the buffer a run at a time: runs of
@@ -498,33 +448,33 @@ String read_line(Integer channel) {
     return line;
 }
 
-namespace {
-// Any line that is not read straight out of the buffer.
-[[gnu::noinline]] bool read_line_in_runs_into(Integer channel, Channel& open, String& variable) {
-    g_selected = channel;
-    variable = read_line_in_runs(open);
-    g_selected = 0;
-    return variable.find(static_cast<char>(line_feed)) != String::npos;
-}
-}  // namespace
-
-bool read_line_into(Integer channel, String& variable) {
+void read_line_into(Integer channel, String& variable) {
     Channel& open = open_channel(channel);
     if (open.mode != Mode::input) raise_error(error::input_past_end);
-    // A line taken straight out of the buffer reads nothing from the file, so that nothing can
-    // fail while the channel would be selected, and holds no LF.
-    if (const std::string_view buffered = take_buffered_line(open); buffered.data()) {
-        assign_buffered_line(variable, buffered);
-        return false;
+    g_selected = channel;
+    if (std::string_view buffered; take_buffered_line(open, buffered)) {
+        g_selected = 0;
+        assign_short(variable, buffered);
+        return;
     }
-    return read_line_in_runs_into(channel, open, variable);
+    variable = read_line_in_runs(open);
+    g_selected = 0;
 }
 
-namespace {
-// A line that does not fit in what is left of the buffer, or any line of a device: put in
-// a piece at a time, the buffer written out whenever it fills.
-[[gnu::noinline]] void write_line_in_pieces(Integer channel, Channel& open, std::string_view text) {
+void write_line(Integer channel, std::string_view text) {
+    Channel& open = open_channel(channel);
+    if (open.mode != Mode::output) raise_error(error::bad_file_mode);
     g_selected = channel;
+    if (!open.device && open.capacity - open.position >= text.size() + crlf.size()) {
+        // The whole line fits in the buffer: no write-out can come between its bytes.
+        char* end = open.buffer.data() + open.position;
+        copy_bytes(end, text.data(), text.size());
+        end[text.size()] = carriage_return;
+        end[text.size() + 1] = line_feed;
+        open.position += text.size() + crlf.size();
+        g_selected = 0;
+        return;
+    }
     for (std::string_view bytes : {text, crlf}) {
         while (!bytes.empty()) {
             if (open.position == open.capacity) write_out_or_raise(channel, open);
@@ -536,23 +486,6 @@ namespace {
         }
     }
     g_selected = 0;
-}
-}  // namespace
-
-void write_line(Integer channel, std::string_view text) {
-    Channel& open = open_channel(channel);
-    if (open.mode != Mode::output) raise_error(error::bad_file_mode);
-    if (open.device || open.capacity - open.position < text.size() + crlf.size()) {
-        write_line_in_pieces(channel, open, text);
-        return;
-    }
-    // The whole line fits in the buffer: no write-out can come between its bytes, and nothing
-    // can fail while the channel would be selected.
-    char* end = open.buffer.data() + open.position;
-    copy_bytes(end, text.data(), text.size());
-    end[text.size()] = carriage_return;
-    end[text.size() + 1] = line_feed;
-    open.position += text.size() + crlf.size();
 }
 
 void close_all() {

@@ -7,10 +7,16 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "host/character_types.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
 
 namespace pw {
+
+// The bytes of the line end, for a program that looks into a line itself: a line read holds
+// an LF, and a CR after one, where its file has LF line ends.
+using host::carriage_return;
+using host::line_feed;
 
 inline constexpr Integer first_channel = 1;
 inline constexpr Integer last_channel = 255;
@@ -33,10 +39,8 @@ Integer at_end(Integer channel);
 // with read_line_into.)
 String read_line(Integer channel);
 // The same as assign_text(variable, read_line(channel)), reusing the variable's storage; the
-// variable keeps its text when the read fails. Gives whether the line holds an LF byte, as a
-// line of a file with LF line ends does, which is one line to the services: found on the way,
-// for nothing.
-bool read_line_into(Integer channel, String& variable);
+// variable keeps its text when the read fails.
+void read_line_into(Integer channel, String& variable);
 
 // Appends the text and CR LF to the output channel.
 void write_line(Integer channel, std::string_view text);

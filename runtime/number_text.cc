@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 
+#include "host/character_types.h"
 #include "runtime/errors.h"
 
 namespace pw {
@@ -31,10 +32,7 @@ constexpr std::uint32_t upper_half_mask = 0xFFFF0000u;
 
 // Ignored wherever they stand inside a decimal number: those before it, and carriage return.
 bool is_inner_blank(char c) {
-    return is_blank_before_number(c) || c == '\r';
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
+    return is_blank_before_number(c) || c == host::carriage_return;
 }
 bool is_exponent_letter(char c) {
     return c == 'E' || c == 'e' || c == 'D' || c == 'd';
@@ -42,10 +40,8 @@ bool is_exponent_letter(char c) {
 
 // The value of c as a digit of the base, or -1.
 int digit_value(char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    if (!host::is_ascii_hex_digit(c)) return -1;
+    const auto value = static_cast<int>(host::parse_ascii_hex_digit(c));
     return value < base ? value : -1;
 }
 
@@ -108,7 +104,7 @@ ReadNumber read_decimal(Reader& in) {
             result.plain_integer = false;
             continue;
         }
-        if (!is_digit(c)) break;
+        if (!host::is_ascii_digit(c)) break;
         bool leading_zero = digit_count == 0 && c == '0';
         if (leading_zero || digit_count < significant_limit) {
             if (!leading_zero) digits[digit_count++] = c;
@@ -130,7 +126,7 @@ ReadNumber read_decimal(Reader& in) {
         }
         for (;; ++in.place) {
             in.skip_inner_blanks();
-            if (in.at_end() || !is_digit(in.peek())) break;
+            if (in.at_end() || !host::is_ascii_digit(in.peek())) break;
             exponent = std::min(exponent * 10 + (in.peek() - '0'), exponent_limit);
         }
         if (exponent_negative) exponent = -exponent;
@@ -310,7 +306,7 @@ void sixteen_digits(float magnitude, char sixteen[written_digits], int& exponent
     int taken = 0;
     const char* at = written;
     for (; *at != 'e' && *at != '\0'; ++at)
-        if (is_digit(*at) && taken < written_digits) sixteen[taken++] = *at;
+        if (host::is_ascii_digit(*at) && taken < written_digits) sixteen[taken++] = *at;
     exponent = *at == 'e' ? std::atoi(at + 1) : 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "host/character_types.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
 
@@ -12,7 +13,7 @@ namespace pw {
 // The blanks that reading skips before a number: blank, tab and line feed (not carriage
 // return).
 constexpr bool is_blank_before_number(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
+    return c == ' ' || c == host::tab || c == host::line_feed;
 }
 
 // Reads a number from the start of the text (decimal, or &H/&O integers); ignores what

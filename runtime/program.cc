@@ -5,16 +5,18 @@
 #include <new>
 #include <string>
 
+#include "host/character_types.h"
 #include "host/hex_digits.h"
 #include "host/host.h"
 #include "host/process.h"
 #include "runtime/detail/dos_console.h"
-#include "runtime/detail/line_end.h"
 #include "runtime/detail/messages.h"
 #include "runtime/detail/program_steps.h"
 #include "runtime/errors.h"
 
 namespace pw {
+
+using host::crlf;
 
 namespace {
 constexpr int startup_layer_exit_status = 255;
@@ -121,8 +123,8 @@ namespace {
 // drawing it finds no memory, it goes straight to standard output.
 void write_no_memory_report() {
     const std::string_view pieces[] = {
-        crlf, messages::startup_layer_prefix,  messages::stack_overflow.number,
-        crlf, messages::stack_overflow.reason, crlf};
+        crlf, messages::startup_layer_prefix,  messages::memory_ran_out.number,
+        crlf, messages::memory_ran_out.reason, crlf};
     if (host::Host* host = host::current_or_null();
         host && host->display && !host->stdout_redirected) {
         try {

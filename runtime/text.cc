@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/cp437.h"
-#include "runtime/detail/byte_search.h"
+#include "host/character_types.h"
 #include "runtime/errors.h"
 
 namespace pw {
@@ -82,29 +81,33 @@ String upper_text(std::string_view text) {
     return upper;
 }
 
-// Only the places where the word's first character stands, in either case for a letter, are
-// compared whole.
-bool upper_text_contains(const String& text, std::string_view word) {
+// The places where either case of the word's first letter stands are found with memchr, which
+// passes over a line in a fraction of the instructions of a look at each byte; only those
+// places are compared whole.
+bool upper_text_contains(std::string_view text, std::string_view word) {
     if (word.size() > text.size()) return false;
     if (word.empty()) return !text.empty();
     const char* const bytes = text.data();
     const std::size_t starts = text.size() - word.size() + 1;  // the places the word may begin
-    // A letter is looked for in either case.
-    const char small = host::ascii_lower(word[0]);
-    const bool letter = small != word[0];
-    const char sought = letter ? small : word[0];
-    const unsigned char fold = letter ? detail::case_bit : 0;
-    // A string's storage holds its capacity and the NUL after it: the search may read all of
-    // it, so that a short line is looked at in one step.
-    const std::size_t readable = text.capacity() + 1;
-    for (std::size_t from = 0;;) {
-        const std::size_t at = detail::find_byte(bytes, from, starts, sought, fold, readable);
+    auto next = [&](char c, std::size_t from) {
+        const void* found = std::memchr(bytes + from, c, starts - from);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : starts;
+    };
+    const char capital = word[0];
+    const char small = host::ascii_lower(capital);
+    std::size_t next_capital = next(capital, 0);
+    std::size_t next_small = small == capital ? starts : next(small, 0);
+    for (;;) {
+        const std::size_t at = std::min(next_capital, next_small);
         if (at == starts) return false;
-        std::size_t matched = 1;
+        std::size_t matched = 0;
         while (matched < word.size() && host::ascii_upper(bytes[at + matched]) == word[matched])
             ++matched;
         if (matched == word.size()) return true;
-        from = at + 1;
+        if (at == next_capital)
+            next_capital = next(capital, at + 1);
+        else
+            next_small = next(small, at + 1);
     }
 }
 

@@ -26,7 +26,7 @@ Integer find_text(std::string_view searched, std::string_view sought);
 String upper_text(std::string_view text);
 // Whether upper_text(text) contains the word, itself in capitals (find_text gives a place),
 // without building the copy: for a test made on every line of a file.
-bool upper_text_contains(const String& text, std::string_view word);
+bool upper_text_contains(std::string_view text, std::string_view word);
 String trim_left(std::string_view text);
 
 }  // namespace pw

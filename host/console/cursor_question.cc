@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/character_types.h"
 #include "host/console/terminal_restore.h"
 #include "host/system_calls.h"
 
@@ -42,7 +43,7 @@ std::optional<CellPosition> take_cursor_report(std::string& bytes) {
         auto number = [&](int& value) {
             std::size_t start = i;
             value = 0;
-            while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - start < 5)
+            while (i < bytes.size() && is_ascii_digit(bytes[i]) && i - start < 5)
                 value = value * 10 + (bytes[i++] - '0');
             return i > start;
         };

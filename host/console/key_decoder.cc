@@ -3,13 +3,14 @@
 #include <array>
 #include <vector>
 
+#include "host/character_types.h"
 #include "host/cp437.h"
+#include "host/utf8.h"
 
 namespace host {
 
 namespace {
-constexpr std::uint8_t delete_byte = 0x7F;  // what most terminals send for Backspace
-constexpr char cursor_report_final = 'R';   // ESC [ row ; col R
+constexpr char cursor_report_final = 'R';  // ESC [ row ; col R
 
 // The bytes of a control sequence after ESC [: parameters and intermediates, then one final.
 bool is_sequence_middle(unsigned char c) {
@@ -77,7 +78,7 @@ Key named(NamedKey key, int modifier_parameter) {
     return extended(codes.plain);
 }
 
-const Key escape_key{escape_character, 0};
+const Key escape_key{escape, 0};
 
 // Alt with a letter or a digit row key: the scan code of that key.
 std::optional<std::uint8_t> alt_scan_code(char c) {
@@ -170,7 +171,7 @@ std::vector<int> parameters_of(std::string_view text) {
     for (char c : text) {
         if (c == ';')
             numbers.push_back(0);
-        else if (c >= '0' && c <= '9')
+        else if (is_ascii_digit(c))
             numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 9999);
     }
     return numbers;
@@ -221,7 +222,7 @@ DecodedKey decode_ss3(std::string_view bytes, bool complete) {
     if (bytes.size() == 2)
         return complete ? DecodedKey{2, extended(*alt_scan_code('o'))} : DecodedKey{};
     char c = bytes[2];
-    if (c == 'M') return {3, Key{'\r', 0}};  // keypad Enter
+    if (c == 'M') return {3, Key{carriage_return, 0}};  // keypad Enter
     if (auto key = letter_key(c)) return {3, named(*key, 1)};
     return {3, std::nullopt};
 }
@@ -235,37 +236,31 @@ DecodedKey decode_escape(std::string_view bytes, bool complete, bool cursor_repo
     return {1, escape_key};  // the next byte is a key of its own
 }
 
-// How many bytes a UTF-8 sequence with this lead byte has; 0 for a byte that cannot lead.
-std::size_t utf8_length(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
+// A byte above 7Fh: the lead byte of a UTF-8 sequence, waited for until whole, or a key of its
+// own when it leads none.
 DecodedKey decode_utf8_key(std::string_view bytes, bool complete) {
     auto lead = static_cast<std::uint8_t>(bytes[0]);
     const DecodedKey as_byte{1, Key{lead, 0}};
-    std::size_t length = utf8_length(lead);
+    std::size_t length = utf8_sequence_length(lead);
     if (length == 0) return as_byte;
     for (std::size_t i = 1; i < length && i < bytes.size(); ++i)
-        if ((static_cast<std::uint8_t>(bytes[i]) & 0xC0) != 0x80) return as_byte;
+        if (!is_utf8_continuation(static_cast<std::uint8_t>(bytes[i]))) return as_byte;
     if (bytes.size() < length) return complete ? as_byte : DecodedKey{};
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (bytes[i] & 0x3F);
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return as_byte;
-    if (auto code = cp437_from_unicode(c)) return {length, Key{*code, 0}};
+    std::size_t end = 0;
+    auto c = decode_utf8(bytes.substr(0, length), end);
+    if (!c) return as_byte;
+    if (auto code = cp437_from_unicode(*c)) return {length, Key{*code, 0}};
     return {length, std::nullopt};  // a character that code page 437 lacks
 }
 }  // namespace
 
 DecodedKey decode_key(std::string_view bytes, bool complete, bool cursor_report_due) {
     auto first = static_cast<std::uint8_t>(bytes[0]);
-    if (first == escape_character) return decode_escape(bytes, complete, cursor_report_due);
+    if (first == escape) return decode_escape(bytes, complete, cursor_report_due);
     if (first == 0) return {1, extended(scan::ctrl_2)};
-    if (first == delete_byte) return {1, Key{backspace_character, 0}};
-    if (first < 0x80) return {1, Key{first, 0}};
+    // What most terminals send for Backspace.
+    if (first == delete_character) return {1, Key{backspace, 0}};
+    if (is_ascii(first)) return {1, Key{first, 0}};
     return decode_utf8_key(bytes, complete);
 }
 

@@ -12,9 +12,6 @@
 
 namespace host {
 
-inline constexpr std::uint8_t escape_character = 27;
-inline constexpr std::uint8_t backspace_character = 8;
-
 // A control sequence longer than this is noise: it is dropped whole, up to its final byte.
 inline constexpr std::size_t longest_sequence = 32;
 

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "host/character_types.h"
 #include "host/setting_file.h"
 #include "host/settings.h"
 #include "host/system_calls.h"
@@ -17,12 +18,13 @@ namespace {
 constexpr const char* screen_mode_setting = "PW_SCREEN";
 constexpr const char* screen_size_setting = "PW_SCREEN_SIZE";
 constexpr const char* screen_cursor_setting = "PW_SCREEN_CURSOR";
+// The locale's settings, the first one set counting.
+constexpr const char* locale_settings[] = {"LC_ALL", "LC_CTYPE", "LANG"};
 
 // A whole decimal number that fills the text exactly, within the limits.
 std::optional<int> parse_count(std::string_view text, int low, int high) {
     int value = 0;
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
+    if (text.empty() || !is_all_ascii_digits(text)) return std::nullopt;
     auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (problem != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     if (value < low || value > high) return std::nullopt;
@@ -83,12 +85,24 @@ std::optional<std::string> parse_screen_dump(const std::optional<std::string>& v
     return value;
 }
 
+bool locale_is_utf8(const Settings& settings) {
+    for (const char* name : locale_settings) {
+        auto value = settings.value(name);
+        if (!value) continue;
+        std::string lower;
+        for (char c : *value) lower += ascii_lower(c);
+        return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
 ScreenSettings screen_settings(const Settings& settings) {
     ScreenSettings s;
     s.headless = parse_screen_mode(settings.value(screen_mode_setting));
     parse_screen_size(settings.value(screen_size_setting), s.width, s.height);
     s.cursor = parse_screen_cursor(settings.value(screen_cursor_setting), s.width, s.height);
     s.dump_path = parse_screen_dump(settings.value(screen_dump_setting));
+    s.utf8_locale = locale_is_utf8(settings);
     return s;
 }
 

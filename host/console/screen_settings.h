@@ -1,5 +1,5 @@
 // The host settings of the display: PW_SCREEN, PW_SCREEN_SIZE, PW_SCREEN_CURSOR and
-// PW_SCREEN_DUMP.
+// PW_SCREEN_DUMP, and the locale's character set, which a terminal is written in.
 #pragma once
 
 #include <optional>
@@ -24,6 +24,7 @@ struct ScreenSettings {
     int height = default_screen_height;
     CellPosition cursor;  // of a virtual display at start
     std::optional<std::string> dump_path;
+    bool utf8_locale = false;  // a terminal gets UTF-8
 };
 
 // Each parser takes the value of its setting (nothing when unset) and throws SettingError
@@ -35,7 +36,10 @@ void parse_screen_size(const std::optional<std::string>& value, int& width, int&
 CellPosition parse_screen_cursor(const std::optional<std::string>& value, int width, int height);
 std::optional<std::string> parse_screen_dump(const std::optional<std::string>& value);
 
-// All four from the settings.
+// Whether the locale uses UTF-8: the first of LC_ALL, LC_CTYPE and LANG that is set names it.
+bool locale_is_utf8(const Settings& settings);
+
+// All of them from the settings.
 ScreenSettings screen_settings(const Settings& settings);
 
 }  // namespace host

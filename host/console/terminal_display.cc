@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 
+#include "host/character_types.h"
 #include "host/console/cursor_question.h"
 #include "host/console/terminal_restore.h"
 #include "host/cp437.h"
 #include "host/system_calls.h"
+#include "host/utf8.h"
 
 namespace host {
 
@@ -115,14 +116,14 @@ void append_glyph(std::string& out, std::uint8_t code, bool utf8, bool& line_dra
         append_utf8(out, cp437_glyph(code));
         return;
     }
-    auto drawn = code >= 32 && code < 127 ? std::nullopt : line_drawing_char(code);
+    auto drawn = is_ascii_printable(code) ? std::nullopt : line_drawing_char(code);
     if (drawn.has_value() != line_drawing) {
         out += drawn ? line_drawing_on : line_drawing_off;
         line_drawing = drawn.has_value();
     }
     if (drawn)
         out.push_back(*drawn);
-    else if (code >= 32 && code < 127)
+    else if (is_ascii_printable(code))
         out.push_back(static_cast<char>(code));
     else
         out.push_back(code == 0 ? ' ' : '?');
@@ -191,17 +192,6 @@ TerminalStart query_terminal() {
         start.terminal_told_cursor = true;
     }
     return start;
-}
-
-bool locale_is_utf8() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (!value || !*value) continue;
-        std::string v(value);
-        for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-    }
-    return false;
 }
 
 TerminalDisplay::TerminalDisplay(int fd, const TerminalStart& start, bool utf8)
@@ -342,7 +332,7 @@ void TerminalDisplay::show_cursor() {
 void TerminalDisplay::bell() {
     Operation operation(*this);
     shadow_.bell();
-    out_ += '\a';
+    out_ += host::bell;
 }
 
 void TerminalDisplay::flush() {

@@ -35,9 +35,6 @@ void repaint_terminal_display() noexcept;
 // virtual display, 999 x 999).
 TerminalStart query_terminal();
 
-// True when the locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8.
-bool locale_is_utf8();
-
 class TerminalDisplay final : public Display {
   public:
     TerminalDisplay(int fd, const TerminalStart& start, bool utf8);

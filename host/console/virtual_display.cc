@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "host/cp437.h"
+#include "host/utf8.h"
 
 namespace host {
 

@@ -1,17 +1,16 @@
 #include "host/files/dos_names.h"
 
-#include "host/cp437.h"
+#include "host/character_types.h"
 
 namespace host {
 
 namespace {
 constexpr std::string_view refused_name_characters = "\"+,:;<=>[]|*?";
-constexpr unsigned char first_printable = 0x20;
 }  // namespace
 
 int drive_index(char letter) {
     char upper = ascii_upper(letter);
-    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
+    return is_ascii_upper_alpha(upper) ? upper - 'A' : -1;
 }
 
 int drive_of(std::string_view dos_name) {
@@ -23,8 +22,7 @@ bool is_dos_path_separator(char c) {
 }
 
 bool is_refused_in_dos_name(char c) {
-    return static_cast<unsigned char>(c) < first_printable ||
-           refused_name_characters.find(c) != std::string_view::npos;
+    return is_ascii_c0_control(c) || refused_name_characters.find(c) != std::string_view::npos;
 }
 
 std::vector<std::string_view> dos_path_components(std::string_view path) {

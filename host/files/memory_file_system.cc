@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/cp437.h"
+#include "host/character_types.h"
 #include "host/files/dos_names.h"
 
 namespace host {

@@ -1,5 +1,6 @@
 #include "runtime/detail/console_state.h"
 
+#include "host/character_types.h"
 #include "host/host.h"
 
 namespace pw {
@@ -56,13 +57,13 @@ void place_cursor_and_flush(ConsoleState& state) {
 
 void advance_stream_column(ConsoleState& state, std::uint8_t byte) {
     switch (byte) {
-        case bell_code:
-        case line_feed_code:
+        case host::bell:
+        case host::line_feed:
             break;
-        case carriage_return_code:
+        case host::carriage_return:
             state.stream_column = 1;
             break;
-        case tab_code:
+        case host::tab:
             state.stream_column += tab_width - (state.stream_column - 1) % tab_width;
             break;
         default:

@@ -12,14 +12,10 @@ struct Host;
 
 namespace pw::console_detail {
 
-// Control codes of printed text.
-constexpr std::uint8_t bell_code = 7;
-constexpr std::uint8_t backspace_code = 8;
-constexpr std::uint8_t tab_code = 9;
-constexpr std::uint8_t line_feed_code = 10;
+// Control codes of printed text besides the ASCII ones of host/character_types.h (bell,
+// backspace, tab, line feed, carriage return), which they mean here too.
 constexpr std::uint8_t home_code = 11;
 constexpr std::uint8_t form_feed_code = 12;
-constexpr std::uint8_t carriage_return_code = 13;
 constexpr std::uint8_t right_code = 28;
 constexpr std::uint8_t left_code = 29;
 constexpr std::uint8_t up_code = 30;

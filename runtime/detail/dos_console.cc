@@ -1,5 +1,6 @@
 #include "runtime/detail/dos_console.h"
 
+#include "host/character_types.h"
 #include "host/console/keyboard.h"
 #include "host/host.h"
 #include "runtime/detail/console_state.h"
@@ -21,17 +22,17 @@ void teletype_line_feed(ConsoleState& state) {
 
 void teletype(ConsoleState& state, std::uint8_t byte) {
     switch (byte) {
-        case bell_code:
+        case host::bell:
             state.display->bell();
             break;
-        case backspace_code:
+        case host::backspace:
             state.column = std::min(state.column, state.width);
             if (state.column > 1) --state.column;
             break;
-        case line_feed_code:
+        case host::line_feed:
             teletype_line_feed(state);
             break;
-        case carriage_return_code:
+        case host::carriage_return:
             state.column = 1;
             break;
         default:

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "host/cp437.h"
+#include "host/character_types.h"
 #include "host/files/dos_names.h"
 #include "runtime/errors.h"
 

@@ -26,14 +26,17 @@ inline constexpr std::string_view memory_arena_error = "DOS memory-arena error";
 inline constexpr std::string_view far_heap_corrupt = "Far heap corrupt";
 
 // Start-up layer failures: a number line and a reason line after "run-time error ". Only R6000
-// is printed (memory that ran out); R6002 cannot come (the build requires the 64-bit
-// significand), and nothing here raises the others.
+// is printed; R6002 cannot come (the build requires the 64-bit significand), and nothing here
+// raises the others.
 inline constexpr std::string_view startup_layer_prefix = "run-time error ";
 struct StartupLayerText {
     std::string_view number;
     std::string_view reason;
 };
-inline constexpr StartupLayerText stack_overflow{"R6000", "- stack overflow"};
+// R6000, the start-up layer's failure when it has no room: its text names the stack, which is
+// what it finds short at start. Here it reports any memory that runs out where no service has
+// a failure of its own for it.
+inline constexpr StartupLayerText memory_ran_out{"R6000", "- stack overflow"};
 inline constexpr StartupLayerText floating_point_not_loaded{"R6002", "- floating point not loaded"};
 inline constexpr StartupLayerText integer_divide_by_zero{"R6003", "- integer divide by 0"};
 inline constexpr StartupLayerText no_space_for_arguments{"R6008",

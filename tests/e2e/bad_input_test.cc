@@ -1,16 +1,14 @@
-// Input that no installer or user would give, in both programs: command tails made of every
-// byte value, boot files with huge lines or binary bytes, a boot directory too long for a DOS
-// name. Each has an outcome that follows from the rules of the command tail, the text files
-// and the console; none may crash or hang.
+// Arguments that no user would give pwtune, as a process gets them: command tails made of
+// every byte value, UTF-8 and bytes that are none. Each has an outcome that follows from the
+// rules of the command tail; none may crash or hang. pwboot's odd tails are tested in this
+// process (tests/installer/pwboot_test.cc), from the tail the host makes of the same
+// arguments.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
+#include <string>
+#include <vector>
 
 #include "tests/support/process.h"
-#include "tests/support/pwboot_run.h"
-#include "tests/support/screen_grid.h"
-#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -93,76 +91,6 @@ TEST(BadInput, PwtuneTailsOfEveryByteValue) {
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_NE(result.out.find(row.expected), std::string::npos) << result.out;
-    }
-}
-
-// Y, then the key for the final prompt.
-PwbootRun install(const TempDirectory& directory, std::vector<std::string> tail) {
-    return run_pwboot(directory.path(), {.tail = std::move(tail), .keys = "yy"});
-}
-
-std::string bells_line(const std::string& screen) {
-    auto at = screen.rfind("bells ");
-    return at == std::string::npos ? "" : screen.substr(at);
-}
-
-struct PwbootTail {
-    std::vector<std::string> arguments;
-    std::string temporary;  // PWTEMP.BAT
-    int bells;              // the bells of printed code 7, twice on the confirmation screen
-};
-
-// The first word is the boot directory; with bytes below 32 in it the boot file name is no
-// valid DOS name (error 64), which the open at stage 1 swallows: the command stands alone.
-TEST(BadInput, PwbootTailsOfEveryByteValue) {
-    const PwbootTail rows[] = {
-        {{byte_run(1, 126)}, "PWTUNE\r\n", 2},     // cut at the CR: bytes 1..12
-        {{byte_run(14, 139)}, "PWTUNE 0\r\n", 0},  // rest "!\"#..." reads as 0
-        {{byte_run(127, 252)}, "PWTUNE\r\n", 0},   // one word
-        // 116 bytes, the joining blank, then bytes 14..22 (126 in all), which read as 0.
-        {{byte_run(140, 255), byte_run(14, 139)}, "PWTUNE 0\r\n", 0},
-        {{byte_run(253, 255)}, "PWTUNE\r\n", 0},
-        {{"C:", "5\r" + byte_run(14, 30)}, "PWTUNE 5\r\n", 0},  // the CR ends the tail
-        {{"C:", "\t7"}, "PWTUNE 7\r\n", 0},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(trace_of(row.arguments));
-        TempDirectory directory;
-        PwbootRun installed = install(directory, row.arguments);
-        EXPECT_EQ(installed.exit_status, 0);
-        EXPECT_EQ(installed.err, "");
-        EXPECT_EQ(installed.temporary, row.temporary);
-        EXPECT_NE(installed.screen.find("Press any key to continue   "), std::string::npos)
-            << installed.screen;
-        EXPECT_EQ(bells_line(installed.screen), "bells " + std::to_string(row.bells) + "\n");
-    }
-}
-
-TEST(BadInput, PwbootControlCodesInTheBootDirectoryActOnTheConfirmationScreen) {
-    // Boot directory: bytes 1..12 and "\". Printed from row 8 and from row 10: 7 rings, 9 and
-    // 10 move on, 11 homes, 12 blanks the text window and homes. Of the screen only the last
-    // "\" (row 1) and the final prompt stay.
-    TempDirectory directory;
-    PwbootRun installed = install(directory, {byte_run(1, 126)});
-    ScreenGrid expected;
-    expected.text(1, 1, "\\").text(23, 1, "Press any key to continue   ").cursor(23, 29).bells(2);
-    EXPECT_EQ(installed.screen, expected.dump());
-}
-
-TEST(BadInput, PwbootTailOfANumberThatCannotBeReadFailsBeforeTheHandler) {
-    struct Row {
-        const char* setting;
-        const char* report;
-    };
-    const Row rows[] = {{"2.%", "Type mismatch in line 0 of module PWBOOT   at address "},
-                        {"1E400", "Overflow in line 0 of module PWBOOT   at address "}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.setting);
-        TempDirectory directory;
-        PwbootRun installed = install(directory, {"C:", row.setting});
-        EXPECT_EQ(installed.exit_status, 0);
-        EXPECT_NE(installed.screen.find(row.report), std::string::npos) << installed.screen;
-        EXPECT_EQ(installed.temporary, "(none)");
     }
 }
 

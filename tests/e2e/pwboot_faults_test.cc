@@ -1,6 +1,8 @@
 // pwboot answered with Y on disks that really fail: a read-only disk in the current drive, a
-// disk that fills up, and boot directories or drives that are not there. The screen that
-// stays is compared cell by cell with the report it should be.
+// disk that fills up, and a drive whose host directory is not there: what the kernel reports
+// is the DOS failure it should be. The screen that stays is compared cell by cell with the
+// report it should be. The failure handler's reports for every stage are tested in this
+// process, on the in-memory disk (tests/installer/failure_handler_test.cc).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -143,29 +145,15 @@ TEST_F(PwbootFaults, AFullDiskGivesTheShortReportWithWhatFitted) {
     }
 }
 
-// Boot files that cannot be opened are no failure: no mounts needed.
-TEST(PwbootMissingBootFile, TheCommandStandsAloneAndOnlyTheFinalPromptFollows) {
-    struct Row {
-        const char* name;
-        std::vector<std::string> tail;
-        std::map<std::string, std::string> settings;
-        const char* boot_directory;  // as the confirmation screen names it
-    };
-    const Row rows[] = {
-        {"a boot directory that does not exist", {"C:\\NOWHERE", "5"}, {}, "C:\\NOWHERE\\"},
-        {"a drive whose host directory is missing: drive not ready",
-         {"D:", "5"},
-         {{"PW_DRIVE_D", "/nonexistent"}},
-         "D:\\"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        TempDirectory directory;
-        auto run = run_pwboot(directory.path(), {.tail = row.tail, .settings = row.settings});
-        EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.screen, confirmation_screen("PWTUNE 5", row.boot_directory).dump());
-        EXPECT_EQ(run.temporary, "PWTUNE 5\r\n");
-    }
+// A drive whose host directory is missing is not ready: at stage 1 that is no failure, the
+// command stands alone and only the final prompt follows. No mounts needed.
+TEST(PwbootMissingBootFile, ADriveWhoseHostDirectoryIsMissingIsNoFailure) {
+    TempDirectory directory;
+    auto run = run_pwboot(directory.path(),
+                          {.tail = {"D:", "5"}, .settings = {{"PW_DRIVE_D", "/nonexistent"}}});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.screen, confirmation_screen("PWTUNE 5", "D:\\").dump());
+    EXPECT_EQ(run.temporary, "PWTUNE 5\r\n");
 }
 
 }  // namespace

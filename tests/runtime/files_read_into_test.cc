@@ -49,25 +49,24 @@ TEST_F(ReadInto, EachLineReplacesTheWholeVariable) {
     EXPECT_EQ(variable, "Q");
 }
 
-// The answer that tells a line of a file with LF line ends: whether the line holds an LF, for
-// lines read straight out of the buffer and for those gathered in runs (a NUL, an LF CR, a
-// line across the buffer's edge).
-TEST_F(ReadInto, TellsWhetherTheLineHoldsALineFeed) {
+// A line of a file with LF line ends is one line to the services, its LF bytes kept, whether
+// it is read straight out of the buffer or gathered in runs (a NUL, an LF CR, a line across
+// the buffer's edge); a NUL is dropped.
+TEST_F(ReadInto, KeepsTheLineFeedsOfALine) {
     const std::string edge(file_buffer_size - 3, 'e');  // its CR LF lies across the edge
     struct Row {
         std::string line;
-        bool holds_line_feed;
     } rows[] = {
-        {"ECHO OFF", false},
-        {"", false},
-        {"ONE\nTWO\nTHREE", true},
-        {"NEAR THE END\n ", true},
-        {"\nLEADING", true},
-        {std::string("NUL\0BYTE", 8), false},
-        {std::string("NUL\0AND\nLF", 10), true},
-        {"LF\n\rCR", true},
-        {edge, false},
-        {"AFTER THE EDGE", false},
+        {"ECHO OFF"},
+        {""},
+        {"ONE\nTWO\nTHREE"},
+        {"NEAR THE END\n "},
+        {"\nLEADING"},
+        {std::string("NUL\0BYTE", 8)},
+        {std::string("NUL\0AND\nLF", 10)},
+        {"LF\n\rCR"},
+        {edge},
+        {"AFTER THE EDGE"},
     };
     std::string bytes;
     for (const Row& row : rows) bytes += row.line + "\r\n";
@@ -76,7 +75,7 @@ TEST_F(ReadInto, TellsWhetherTheLineHoldsALineFeed) {
     String variable;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line.substr(0, 20));
-        EXPECT_EQ(read_line_into(1, variable), row.holds_line_feed);
+        read_line_into(1, variable);
         std::string expected = row.line;
         expected.erase(std::remove(expected.begin(), expected.end(), '\0'), expected.end());
         EXPECT_EQ(variable, expected);
@@ -84,10 +83,10 @@ TEST_F(ReadInto, TellsWhetherTheLineHoldsALineFeed) {
     EXPECT_EQ(at_end(1), -1);
 }
 
-// A line of every length up to a few search steps, with each kind of end, starting at the
-// head of the buffer and at each of its last 40 places, so that its end lies at every offset
-// of the vector, word and byte steps of the search, at the buffer's edge or in the next
-// buffer: each reads whole, with the NUL after it, and the next line after its end.
+// A line of every length up to 40 bytes, with each kind of end, starting at the head of the
+// buffer and at each of its last 40 places, so that its end lies before the buffer's edge, at
+// it or in the next buffer: each reads whole, with the NUL after it, and the next line after
+// its end.
 TEST_F(ReadInto, EveryLengthAndEndWhereverTheLineStarts) {
     struct End {
         const char* bytes;
@@ -117,7 +116,7 @@ TEST_F(ReadInto, EveryLengthAndEndWhereverTheLineStarts) {
                 }
                 disk->put_file("C:\\IN.TXT", filler + line + end.bytes + "Z\r\n");
                 open_file("I", 1, "in.txt");
-                String variable = "an old text of more bytes than a vector";
+                String variable = "an old text longer than the shorter lines";
                 Lines read;
                 while (!at_end(1)) {
                     read_line_into(1, variable);

@@ -160,8 +160,8 @@ TEST(UpperTextContains, AsFindTextInTheTextInCapitals) {
         {"", "PATH", false},
         {"", "", false},  // find_text finds nothing in an empty text
         {"A", "", true},
-        // Lines are looked through in steps of eight or sixteen bytes: the word at each side of a
-        // step and past the first 64 bytes, and candidates that fail in every step.
+        // The word late in the line and after many candidates of its first letter, in either
+        // case, and candidates that fail.
         {"1234567PATH", "PATH", true},
         {"12345678path", "PATH", true},
         {"123456789012345Path", "PATH", true},
@@ -181,7 +181,7 @@ TEST(UpperTextContains, AsFindTextInTheTextInCapitals) {
 }
 
 // What a text held before it was cut, past its end and its NUL, is never taken for a part of
-// it, wherever the search steps end.
+// it.
 TEST(UpperTextContains, NothingPastTheEndOfTheText) {
     struct CutRow {
         std::string before;  // what the storage held

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/cp437.h"
+#include "host/utf8.h"
 
 namespace pw::testing {
 

@@ -80,5 +80,42 @@ TEST(ScreenSettings, DumpIsAPathThatCanBeWritten) {
         EXPECT_EQ(rejected_setting([&] { parse_screen_dump(bad); }), "PW_SCREEN_DUMP") << bad;
 }
 
+// UTF-8 or not, from the first locale setting that is set and not empty: LC_ALL, LC_CTYPE,
+// LANG; with none of them, not. The settings' own table is read, not the environment.
+TEST(ScreenSettings, Utf8IsTakenFromTheFirstLocaleSettingSet) {
+    struct Row {
+        const char* lc_all;  // nullptr: unset
+        const char* lc_ctype;
+        const char* lang;
+        bool utf8;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, nullptr, false},
+        {"", nullptr, "C.UTF-8", true},  // an empty LC_ALL counts as unset
+        {"", "", "", false},
+        {"C", nullptr, "C.UTF-8", false},  // LC_ALL wins
+        {nullptr, "en_US.utf8", "C", true},
+        {nullptr, nullptr, "de_DE.UTF-8", true},
+        {nullptr, nullptr, "tr_TR.uTf-8", true},  // in any case
+        {nullptr, nullptr, "POSIX", false},
+        {nullptr, nullptr, "UTF-7", false},
+    };
+    for (const Row& row : rows) {
+        const Settings settings([&](const std::string& name) -> std::optional<std::string> {
+            const char* value = name == "LC_ALL"     ? row.lc_all
+                                : name == "LC_CTYPE" ? row.lc_ctype
+                                : name == "LANG"     ? row.lang
+                                                     : nullptr;
+            if (!value) return std::nullopt;
+            return value;
+        });
+        const std::string shown = std::string(row.lc_all ? row.lc_all : "-") + " " +
+                                  (row.lc_ctype ? row.lc_ctype : "-") + " " +
+                                  (row.lang ? row.lang : "-");
+        EXPECT_EQ(locale_is_utf8(settings), row.utf8) << shown;
+        EXPECT_EQ(screen_settings(settings).utf8_locale, row.utf8) << shown;
+    }
+}
+
 }  // namespace
 }  // namespace host

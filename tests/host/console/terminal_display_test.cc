@@ -243,48 +243,6 @@ TEST_F(TerminalOutput, DumpShowsWhatTheProgramWroteAndBells) {
     EXPECT_EQ(sent(display).back(), '\a');
 }
 
-// UTF-8 or not, from the first locale variable that is set and not empty: LC_ALL, LC_CTYPE,
-// LANG; with none of them, not.
-TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
-    struct Row {
-        const char* lc_all;  // nullptr: unset
-        const char* lc_ctype;
-        const char* lang;
-        bool utf8;
-    };
-    const Row rows[] = {
-        {nullptr, nullptr, nullptr, false},
-        {"", nullptr, "C.UTF-8", true},  // an empty LC_ALL counts as unset
-        {"", "", "", false},
-        {"C", nullptr, "C.UTF-8", false},  // LC_ALL wins
-        {nullptr, "en_US.utf8", "C", true},
-        {nullptr, nullptr, "de_DE.UTF-8", true},
-        {nullptr, nullptr, "POSIX", false},
-    };
-    const char* const names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    std::optional<std::string> kept[3];
-    for (int i = 0; i < 3; ++i)
-        if (const char* value = std::getenv(names[i])) kept[i] = value;
-    for (const Row& row : rows) {
-        const char* values[] = {row.lc_all, row.lc_ctype, row.lang};
-        for (int i = 0; i < 3; ++i) {
-            if (values[i])
-                ::setenv(names[i], values[i], 1);
-            else
-                ::unsetenv(names[i]);
-        }
-        EXPECT_EQ(locale_is_utf8(), row.utf8)
-            << (row.lc_all ? row.lc_all : "-") << " " << (row.lc_ctype ? row.lc_ctype : "-") << " "
-            << (row.lang ? row.lang : "-");
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (kept[i])
-            ::setenv(names[i], kept[i]->c_str(), 1);
-        else
-            ::unsetenv(names[i]);
-    }
-}
-
 // Every frame character, single and double, on a terminal without UTF-8: the VT100
 // line-drawing letter of its look-alike (corners l k m j, lines q x, crossing n, tees t u v w),
 // the double lines drawn as the single ones; 206, the double crossing, is n.
