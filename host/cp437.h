@@ -6,11 +6,6 @@
 #include <string>
 #include <string_view>
 
-// host/files/host_file_system.cc still reaches the ASCII case and the UTF-8 codec through this
-// header; it is to include them itself.
-#include "host/character_types.h"
-#include "host/utf8.h"
-
 namespace host {
 
 // The glyph the PC shows for a code (code 0 shows as a blank, controls as their symbols).

@@ -6,13 +6,14 @@
 
 #include <cerrno>
 
+#include "host/character_types.h"
 #include "host/cp437.h"
 #include "host/files/path_walk.h"
+#include "host/utf8.h"
 
 namespace host {
 
 namespace {
-constexpr unsigned char first_cp437_only_byte = 128;
 // At most: what a new file copies or replaces, and the umask, may take more away.
 constexpr mode_t created_file_mode = 0644;
 constexpr mode_t read_bits = S_IRUSR | S_IRGRP | S_IROTH;
@@ -99,7 +100,7 @@ std::string host_component_name(std::string_view dos_component) {
     std::string name;
     for (char c : dos_component) {
         auto code = static_cast<unsigned char>(c);
-        if (code < first_cp437_only_byte)
+        if (is_ascii(code))
             name += c;
         else
             append_utf8(name, cp437_glyph(code));
@@ -181,7 +182,7 @@ FileFailure HostFileSystem::locate(std::string_view dos_name, int& drive, std::s
     // DOS takes a name up to its first NUL byte. Cut here, before the components are checked:
     // the host cuts a path at the NUL too, so a ".." followed by a NUL would pass the check
     // and then name the directory above the drive's.
-    dos_name = dos_name.substr(0, dos_name.find('\0'));
+    dos_name = dos_name.substr(0, dos_name.find(null_byte));
     drive = drive_of(dos_name);
     if (drive < 0 || !drives_[drive]) return path_not_found;
     root = drive_directory(drive);

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "host/cp437.h"
+#include "host/character_types.h"
 
 namespace host {
 

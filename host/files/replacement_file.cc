@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/cp437.h"
+#include "host/character_types.h"
 #include "host/system_calls.h"
 
 namespace host {
