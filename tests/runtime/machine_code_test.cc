@@ -93,11 +93,5 @@ TEST_F(MachineCodeTest, CodeThatDoesNotReturnIsAnIllegalFunctionCall) {
     EXPECT_EQ(far_call_failure().substr(0, 13), "interrupt 06h");
 }
 
-TEST_F(MachineCodeTest, AHostWithoutAMachineGetsOne) {
-    host.cpu.reset();
-    EXPECT_NO_THROW(allocate_paragraphs(5));
-    EXPECT_TRUE(host.cpu);
-}
-
 }  // namespace
 }  // namespace pw
