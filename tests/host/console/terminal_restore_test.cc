@@ -22,9 +22,15 @@ namespace host {
 namespace {
 
 struct Range {
-    std::uintptr_t start = 0;
-    std::uintptr_t end = 0;
+    char* start = nullptr;
+    char* end = nullptr;
 };
+
+// An address that /proc/self/maps gives.
+char* mapped_address(const std::string& hex) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the address is the kernel's, read as text
+    return reinterpret_cast<char*>(std::stoull(hex, nullptr, 16));
+}
 
 // The writable memory of the test program's own data and bss, where the restore state is.
 std::vector<Range> writable_program_memory() {
@@ -34,14 +40,14 @@ std::vector<Range> writable_program_memory() {
     const std::string program(executable, static_cast<std::size_t>(length));
     std::vector<Range> ranges;
     std::ifstream maps("/proc/self/maps");
-    std::uintptr_t program_end = 0;
+    char* program_end = nullptr;
     for (std::string line; std::getline(maps, line);) {
         std::istringstream fields(line);
         std::string addresses, permissions, offset, device, inode, path;
         fields >> addresses >> permissions >> offset >> device >> inode >> path;
         const std::size_t dash = addresses.find('-');
-        Range range{std::stoull(addresses.substr(0, dash), nullptr, 16),
-                    std::stoull(addresses.substr(dash + 1), nullptr, 16)};
+        Range range{mapped_address(addresses.substr(0, dash)),
+                    mapped_address(addresses.substr(dash + 1))};
         const bool of_program = path == program;
         const bool bss_after_it = path.empty() && range.start == program_end;
         if (of_program) program_end = range.end;
@@ -51,14 +57,14 @@ std::vector<Range> writable_program_memory() {
     return ranges;
 }
 
-// Where the text is, in the program's writable memory; 0 unless it is there exactly once.
+// Where the text is, in the program's writable memory; null unless it is there exactly once.
 // Read byte by byte past what the sanitizer would let a program read.
-__attribute__((no_sanitize("address"))) std::uintptr_t only_place_of(std::string_view text) {
-    std::uintptr_t found = 0;
+__attribute__((no_sanitize("address"))) const char* only_place_of(std::string_view text) {
+    const char* found = nullptr;
     int places = 0;
     for (const Range& range : writable_program_memory()) {
-        const auto* bytes = reinterpret_cast<const volatile char*>(range.start);
-        const std::size_t size = range.end - range.start;
+        const volatile char* bytes = range.start;
+        const auto size = static_cast<std::size_t>(range.end - range.start);
         for (std::size_t at = 0; at + text.size() <= size; ++at) {
             std::size_t same = 0;
             while (same < text.size() && bytes[at + same] == text[same]) ++same;
@@ -68,40 +74,41 @@ __attribute__((no_sanitize("address"))) std::uintptr_t only_place_of(std::string
             }
         }
     }
-    return places == 1 ? found : 0;
+    return places == 1 ? found : nullptr;
 }
 
 // The pages around the published text, read-only until the first store into them, whose
 // address the handler keeps.
-std::uintptr_t g_guarded_start = 0;
+char* g_guarded_start = nullptr;
 std::size_t g_guarded_size = 0;
-volatile std::uintptr_t g_first_store = 0;
+void* volatile g_first_store = nullptr;
 
 void on_store(int, siginfo_t* info, void*) {
-    ::mprotect(reinterpret_cast<void*>(g_guarded_start), g_guarded_size, PROT_READ | PROT_WRITE);
-    g_first_store = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    ::mprotect(g_guarded_start, g_guarded_size, PROT_READ | PROT_WRITE);
+    g_first_store = info->si_addr;
 }
 
 // Where remembering the text first stores, with the page of `near` and those beside it guarded
 // (as far as the program's writable memory goes).
-std::uintptr_t first_store_of(std::string_view text, std::uintptr_t near) {
+const void* first_store_of(std::string_view text, const char* near) {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t page_start = near & ~(page - 1);
-    std::uintptr_t start = page_start - page, end = page_start + 2 * page;
+    char* start = nullptr;
+    char* end = nullptr;
     for (const Range& range : writable_program_memory()) {
         if (near < range.start || near >= range.end) continue;
-        start = std::max(start, range.start);
-        end = std::min(end, range.end);
+        char* page_start = range.start + (near - range.start) / page * page;
+        start = std::max(page_start - page, range.start);
+        end = std::min(page_start + 2 * page, range.end);
     }
     g_guarded_start = start;
-    g_guarded_size = end - start;
-    g_first_store = 0;
+    g_guarded_size = static_cast<std::size_t>(end - start);
+    g_first_store = nullptr;
     struct sigaction guard {};
     struct sigaction before {};
     guard.sa_sigaction = on_store;
     guard.sa_flags = SA_SIGINFO;
     ::sigaction(SIGSEGV, &guard, &before);
-    ::mprotect(reinterpret_cast<void*>(g_guarded_start), g_guarded_size, PROT_READ);
+    ::mprotect(g_guarded_start, g_guarded_size, PROT_READ);
     remember_terminal_reset(text);
     ::sigaction(SIGSEGV, &before, nullptr);
     return g_first_store;
@@ -110,13 +117,13 @@ std::uintptr_t first_store_of(std::string_view text, std::uintptr_t near) {
 TEST(TerminalReset, ANewTextNeverGoesWhereThePublishedOneIs) {
     const std::string published = "\x1b[?7h\x1b[r published reset, found by the test";
     remember_terminal_reset(published);
-    const std::uintptr_t place = only_place_of(published);
-    ASSERT_NE(place, 0u) << "the published text is not in the program's memory once";
+    const char* place = only_place_of(published);
+    ASSERT_NE(place, nullptr) << "the published text is not in the program's memory once";
 
-    const std::uintptr_t second = first_store_of("\x1b[?25h second", place);
-    const std::uintptr_t third = first_store_of("\x1b[?25h third", place);
-    ASSERT_NE(second, 0u) << "no store near the published text";
-    ASSERT_NE(third, 0u) << "no store near the published text";
+    const void* second = first_store_of("\x1b[?25h second", place);
+    const void* third = first_store_of("\x1b[?25h third", place);
+    ASSERT_NE(second, nullptr) << "no store near the published text";
+    ASSERT_NE(third, nullptr) << "no store near the published text";
     EXPECT_NE(second, third);  // the third went where the second was published
 
     remember_terminal_reset("");  // a later restore in this process writes nothing
