@@ -4,9 +4,8 @@
 
 #include <cstdlib>
 
+#include "host/console/display.h"
 #include "host/console/keyboard.h"
-#include "host/console/screen_settings.h"
-#include "host/console/virtual_display.h"
 #include "host/files/file_system.h"
 #include "host/machine/machine8086.h"
 #include "host/machine/port_bus.h"
@@ -49,11 +48,6 @@ Host* current_or_null() {
 }
 void set_current(Host* host) {
     g_current = host;
-}
-
-void attach_default_display(Host& host) {
-    host.display = std::make_unique<VirtualDisplay>(default_screen_width, default_screen_height,
-                                                    CellPosition{});
 }
 
 }  // namespace host

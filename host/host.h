@@ -1,7 +1,7 @@
 // The host layer's registry: what stands in for DOS, the PC display and keyboard, the card's
 // ports and the 8086 on a Linux machine. The runtime reaches the outside world only through
-// the Host that is current; a process gets its Host from process start (host/process.h), a
-// test installs one made of in-memory backends.
+// the Host that is current, whose backends are all there: a process gets its Host from process
+// start (host/process.h), a test installs one made of in-memory backends.
 #pragma once
 
 #include <cstdint>
@@ -65,12 +65,5 @@ struct Host {
 Host& current();
 Host* current_or_null();
 void set_current(Host* host);
-
-// Gives a host built without a display (a test of services other than the console) a virtual
-// display of the default size with the cursor at the top left.
-void attach_default_display(Host& host);
-// Gives a host built without an 8086 one with the standard DOS memory (a process gets its 8086
-// this way, at the first service that needs one).
-void attach_default_machine(Host& host);
 
 }  // namespace host

@@ -89,19 +89,9 @@ std::unique_ptr<Host> start_process(int argc, char** argv, const ProgramDescript
     }
 }
 
-void write_to_standard_output(std::string_view bytes) {
-    write_all(STDOUT_FILENO, bytes.data(), bytes.size());
-}
-
 void exit_process(int status) {
     if (Host* host = current_or_null()) host->run_exit_actions();
     std::fflush(nullptr);
-    std::_Exit(status);
-}
-
-void end_process_at_once(int status) {
-    restore_terminal();
-    write_dump_copy();
     std::_Exit(status);
 }
 

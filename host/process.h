@@ -1,10 +1,9 @@
-// Process start and exit: the one place that builds the Host of a real process from its
-// arguments and the host settings, wiring in the backends that the settings choose, and that
-// ends the process, regularly or for a setting that cannot be used.
+// Process start and exit, for a program's main: the one place that builds the Host of a real
+// process from its arguments and the host settings, wiring in the backends that the settings
+// choose, and that ends the process, regularly or for a setting that cannot be used.
 #pragma once
 
 #include <memory>
-#include <string_view>
 
 #include "host/host.h"
 #include "host/usage.h"
@@ -19,16 +18,12 @@ class SettingError;
 // program's usage or version: nothing else is read, opened or changed.
 std::unique_ptr<Host> start_process(int argc, char** argv, const ProgramDescription& program);
 
-// Writes bytes straight to the process's standard output, for what is printed before a host
-// exists or without one.
-void write_to_standard_output(std::string_view bytes);
+// Gives the host its 8086, for a program that runs machine code. Apart from start_process, so
+// that a program that runs none (pwboot) links without the emulator.
+void attach_machine(Host& host);
 
 // Ends the process with the exit status after the exit actions of the current host.
 [[noreturn]] void exit_process(int status);
-
-// Ends the process with the exit status at once, where nothing else may be done (no memory
-// left): only the terminal is given back and the last copy of the screen dump written.
-[[noreturn]] void end_process_at_once(int status);
 
 // Ends the process for a setting that cannot be used, at start or found only later
 // (PW_CARD=host's device, opened at the first port access): one line on standard error naming

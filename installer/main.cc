@@ -1,7 +1,11 @@
+#include <memory>
+
+#include "host/process.h"
 #include "installer/pwboot.h"
+#include "runtime/program.h"
 
 namespace {
-constexpr pw::CommandHelp help{
+constexpr host::ProgramDescription description{
     .command = "pwboot",
     .synopsis = "DIRECTORY [SETTING]",
     .description =
@@ -16,6 +20,10 @@ constexpr pw::CommandHelp help{
 };
 }  // namespace
 
+// The process: the host that the arguments and the host settings describe (a setting it cannot
+// use, --help and --version end it there), the program run on it, and the exit.
 int main(int argc, char** argv) {
-    pw::run_process(pwboot::program_info, help, argc, argv, pwboot::run);
+    std::unique_ptr<host::Host> process = host::start_process(argc, argv, description);
+    host::set_current(process.get());
+    host::exit_process(pw::run_program(pwboot::program_info, pwboot::run));
 }

@@ -1,7 +1,11 @@
+#include <memory>
+
+#include "host/process.h"
 #include "programmer/pwtune.h"
+#include "runtime/program.h"
 
 namespace {
-constexpr pw::CommandHelp help{
+constexpr host::ProgramDescription description{
     .command = "pwtune",
     .synopsis = "[SETTING]",
     .description =
@@ -18,6 +22,11 @@ constexpr pw::CommandHelp help{
 };
 }  // namespace
 
+// The process: the host that the arguments and the host settings describe (a setting it cannot
+// use, --help and --version end it there), the program run on it, and the exit.
 int main(int argc, char** argv) {
-    pw::run_process(pwtune::program_info, help, argc, argv, pwtune::run);
+    std::unique_ptr<host::Host> process = host::start_process(argc, argv, description);
+    host::attach_machine(*process);  // the timing probe runs on the 8086
+    host::set_current(process.get());
+    host::exit_process(pw::run_program(pwtune::program_info, pwtune::run));
 }

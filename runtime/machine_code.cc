@@ -20,11 +20,9 @@ constinit Word g_next_data_word = 0;
 std::optional<Segment> g_current_segment;  // unset: the data segment
 std::string g_far_call_failure;
 
-// The host's 8086 and its DOS memory; one with the standard memory when the host has none.
+// The host's 8086 and its DOS memory.
 host::Machine8086& machine() {
-    auto& host = host::current();
-    if (!host.cpu) host::attach_default_machine(host);
-    return *host.cpu;
+    return *host::current().cpu;
 }
 
 host::DosMemory& memory() {

@@ -8,7 +8,7 @@
 #include "host/character_types.h"
 #include "host/hex_digits.h"
 #include "host/host.h"
-#include "host/process.h"
+#include "host/out_of_memory.h"
 #include "runtime/detail/dos_console.h"
 #include "runtime/detail/messages.h"
 #include "runtime/detail/program_steps.h"
@@ -94,7 +94,8 @@ void end_program() {
     throw ProgramEnd{};
 }
 
-int run_program(const ProgramInfo& program, const std::function<void()>& body) {
+namespace {
+int run_program_frame(const ProgramInfo& program, const std::function<void()>& body) {
     g_program = &program;
     auto& host = host::current();
     if (host.dos_version < host::DosVersion{2, 0}) return 0;
@@ -116,7 +117,6 @@ int run_program(const ProgramInfo& program, const std::function<void()>& body) {
     return run_program_end();
 }
 
-namespace {
 // The start-up layer's report of memory that ran out, written piece by piece: it must not need
 // memory itself. Where standard output is the console, it goes onto the display, as printed
 // text does (a headless display, whose dump then holds it, or the terminal). Else, and where
@@ -143,10 +143,10 @@ int no_memory_left() {
     return startup_layer_exit_status;
 }
 
-// The C++ runtime ends here when memory runs out where no exception can carry it: in its own
-// start before main, or at a throw that finds no memory for the exception. That is the
-// start-up layer's failure too. An exception of any other kind that nothing catches is a fault
-// of the program, and aborts as ever.
+// The C++ runtime ends here when memory runs out where no exception can carry it or nothing
+// catches it: in its own start before main, in the start of the host, or at a throw that finds
+// no memory for the exception. That is the start-up layer's failure too. An exception of any
+// other kind that nothing catches is a fault of the program, and aborts as ever.
 [[noreturn]] void end_without_exception() {
     if (std::exception_ptr failure = std::current_exception()) {
         try {
@@ -167,23 +167,12 @@ __attribute__((constructor(101))) void end_without_exception_as_the_startup_laye
 }
 }  // namespace
 
-void run_process(const ProgramInfo& program, const CommandHelp& help, int argc, char** argv,
-                 const std::function<void()>& body) {
-    std::unique_ptr<host::Host> host;
+int run_program(const ProgramInfo& program, const std::function<void()>& body) {
     try {
-        // A setting it cannot use, and --help and --version, end the process there.
-        host = host::start_process(argc, argv, {help.command, help.synopsis, help.description});
+        return run_program_frame(program, body);
     } catch (const std::bad_alloc&) {
-        std::_Exit(no_memory_left());
+        return no_memory_left();  // the exit actions after it still give the terminal back
     }
-    host::set_current(host.get());
-    int status = startup_layer_exit_status;
-    try {
-        status = run_program(program, body);
-    } catch (const std::bad_alloc&) {
-        status = no_memory_left();  // the exit actions still give the terminal back
-    }
-    host::exit_process(status);
 }
 
 }  // namespace pw

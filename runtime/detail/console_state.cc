@@ -14,9 +14,7 @@ bool g_started = false;
 void set_up(host::Host& host) {
     ConsoleState state;
     state.host = &host;
-    // A host built without a display (a test of other services) prints to standard output.
-    state.to_stream = host.stdout_redirected || !host.display;
-    if (!host.display) host::attach_default_display(host);
+    state.to_stream = host.stdout_redirected;
     state.display = host.display.get();
     state.width = state.display->width();
     state.height = state.display->height();

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "host/host.h"
 #include "host/machine/simulated_card.h"
@@ -72,6 +74,46 @@ TEST(PortLog, AppendedOnlyToTheFileOpenedAtStart) {
     host.ports->in(card_trigger_port + 1);
     EXPECT_EQ(pw::testing::read_file(moved), "OUT 0200 0B\nIN 0201 FF\n");
     EXPECT_EQ(pw::testing::read_file(victim), "kept\n");
+}
+
+// A setting refused after the start takes away the log that the start made, and only that: a
+// log that was there before stays, and so does a file that has come to stand at its path since.
+TEST(PortLog, ARefusalRemovesOnlyTheLogTheStartMade) {
+    struct Row {
+        const char* what;
+        bool there_before;
+        bool replaced_since;
+        bool stays;
+    };
+    const Row rows[] = {
+        {"made at start", false, false, false},
+        {"there before", true, false, true},
+        {"made at start, then replaced", false, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        pw::testing::TempDirectory directory;
+        const auto log = directory / "ports.log";
+        if (row.there_before) pw::testing::write_file(log, "OUT 0200 0B\n");
+        const Settings settings([&](const std::string& name) -> std::optional<std::string> {
+            if (name == "PW_PORT_LOG") return log.string();
+            return std::nullopt;
+        });
+        Host host;
+        host.ports = std::make_unique<NoCard>();
+        attach_port_log(host, settings,
+                        [](const SettingError& refused) { FAIL() << refused.what(); });
+        if (row.replaced_since) {
+            pw::testing::write_file(directory / "other", "another file\n");
+            std::filesystem::rename(directory / "other", log);
+        }
+        for (auto action = host.at_refusal.rbegin(); action != host.at_refusal.rend(); ++action)
+            (*action)();
+        EXPECT_EQ(std::filesystem::exists(log), row.stays);
+        if (row.replaced_since) {
+            EXPECT_EQ(pw::testing::read_file(log), "another file\n");
+        }
+    }
 }
 
 }  // namespace

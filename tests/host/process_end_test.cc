@@ -10,7 +10,7 @@
 
 #include "host/console/screen_dump.h"
 #include "host/console/virtual_display.h"
-#include "host/process.h"
+#include "host/out_of_memory.h"
 
 namespace host {
 namespace {

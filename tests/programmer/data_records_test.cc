@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tests/support/raises.h"
@@ -36,6 +38,24 @@ TEST(ProgramRecords, ProbeRecordsHoldTheRoutineBytes) {
     reader.position(probe_records);
     EXPECT_EQ(read_all(reader, 41), routine);
     EXPECT_RAISES(pw::error::out_of_data, reader.read_number());  // 985 was the last
+}
+
+// Each probe record is a line of its own, numbered 965 to 985 one after the other: a RESTORE to
+// any of those lines reads that line's first item.
+TEST(ProgramRecords, EachProbeLineStartsWithItsOwnFirstItem) {
+    const std::pair<std::uint16_t, float> lines[] = {
+        {965, 0x55}, {966, 0x8B}, {967, 0xBA}, {968, 0xB4}, {969, 0xB0}, {970, 0xFA}, {971, 0xB9},
+        {972, 0xEE}, {973, 0xEB}, {974, 0xBA}, {975, 0xEC}, {976, 0x84}, {977, 0xE0}, {978, 0xFB},
+        {979, 0xF7}, {980, 0x81}, {981, 0x00}, {982, 0x8B}, {983, 0x89}, {984, 0x5D}, {985, 0xCA},
+    };
+    RecordReader reader(program_records());
+    for (const auto& [line, first_item] : lines) {
+        SCOPED_TRACE(line);
+        reader.position(line);
+        EXPECT_EQ(reader.read_number().single(), first_item);
+    }
+    reader.position(986);
+    EXPECT_RAISES(pw::error::out_of_data, reader.read_number());
 }
 
 TEST(RecordReader, PositionsAtTheFirstLabelAtOrAboveTheOneAsked) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "tests/support/machine_fixture.h"
@@ -68,6 +72,25 @@ TEST_F(MachineCodeTest, DataWordsAreDistinctWordsOfTheDataSegment) {
     EXPECT_EQ(byte_at(data_segment(), static_cast<Word>(second.address() + 1)), 0x01);
 }
 
+// The program and its services have 256 words of the data segment, at offsets 0 to 510: when
+// they are all taken the last is at 510, and the next is refused. In a child process, since
+// words are never given back.
+TEST(DataWordDeathTest, TheLastOfTheWordsIsAtOffset510) {
+    EXPECT_EXIT(
+        {
+            std::vector<std::unique_ptr<DataWord>> words;
+            try {
+                while (words.size() < 1000) words.push_back(std::make_unique<DataWord>());
+            } catch (const std::length_error&) {
+                std::fprintf(stderr, "refused after offset %u\n",
+                             static_cast<unsigned>(words.back()->address()));
+                std::_Exit(0);
+            }
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "refused after offset 510\n");
+}
+
 TEST_F(MachineCodeTest, FarCallEntersTheCurrentSegmentAtTheEntryOffset) {
     DataWord result, entry;
     Segment block = allocate_paragraphs(5);
@@ -91,12 +114,6 @@ TEST_F(MachineCodeTest, CodeThatDoesNotReturnIsAnIllegalFunctionCall) {
     store_code(0, {0x0F, 0xFF});  // invalid opcode
     EXPECT_RAISES(error::illegal_function_call, far_call({}, entry.address()));
     EXPECT_EQ(far_call_failure().substr(0, 13), "interrupt 06h");
-}
-
-TEST_F(MachineCodeTest, AHostWithoutAMachineGetsOne) {
-    host.cpu.reset();
-    EXPECT_NO_THROW(allocate_paragraphs(5));
-    EXPECT_TRUE(host.cpu);
 }
 
 }  // namespace

@@ -282,6 +282,17 @@ TEST_F(TrapTest, ALocalCallThatReturnedGivesItsStackBack) {
     EXPECT_EQ(host.output(), "");
 }
 
+// A program starts with no pending calls, even one started from inside a local call of another;
+// that call's return afterwards takes nothing from the counts the start set, so the caller
+// still has no call to return from.
+TEST_F(TrapTest, AProgramStartedInsideALocalCallLeavesNoPendingReturnBehind) {
+    run_program(trapping, [] {
+        call_local([] { run_program(trapping, [] {}); });
+        return_local();
+    });
+    EXPECT_THAT(host.output(), MatchesRegex(report("RETURN without GOSUB")));
+}
+
 TEST_F(TrapTest, FailuresWhileEndingAreNotOfferedToTheHandler) {
     // The handler stays armed, but the program frame disarms the hook before the end steps.
     run_program(trapping, [&] {

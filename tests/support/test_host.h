@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "host/console/screen_settings.h"
+#include "host/console/virtual_display.h"
 #include "host/host.h"
 #include "host/machine/simulated_card.h"
 
@@ -15,7 +17,8 @@ class CapturedOutput final : public host::StandardOutput {
     void write(std::string_view more) override { bytes += more; }
 };
 
-// Standard input and output redirected, no card; the captured output holds what was written.
+// Standard input and output redirected, no card, a virtual display of the default size with the
+// cursor at the top left; the captured output holds what was written.
 class TestHost {
   public:
     TestHost() {
@@ -23,6 +26,8 @@ class TestHost {
         output_ = captured.get();
         host_.standard_output = std::move(captured);
         host_.ports = std::make_unique<host::NoCard>();
+        host_.display = std::make_unique<host::VirtualDisplay>(
+            host::default_screen_width, host::default_screen_height, host::CellPosition{});
         host_.stdin_redirected = true;
         host_.stdout_redirected = true;
         host::set_current(&host_);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/program.h"
@@ -50,6 +52,32 @@ TEST(DosWrite, LineFeedOnTheWindowBottomGoesToRowH) {
     dos_write("\r\nprompt");
     EXPECT_EQ(screen.row(24), "report");
     EXPECT_EQ(screen.row(25), "prompt");
+}
+
+// A backspace moves the cursor one column left, never past column 1; with a wrap pending (the
+// cursor after column W) it goes to column W - 1. What follows is written there.
+TEST(DosWrite, BackspaceMovesOneColumnLeftAndStopsAtTheFirst) {
+    struct Row {
+        std::string written;
+        std::string row_text;
+        int column;  // of the cursor after it
+    };
+    const Row rows[] = {
+        {"ABCD\bx", "ABCx", 5},
+        {"AB\b\bx", "xB", 2},
+        {"\bx", "x", 2},
+        {"A\b\b\bx", "x", 2},
+        {std::string(80, 'a') + "\by", std::string(78, 'a') + "ya", 80},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row_text);
+        ConsoleHost screen;
+        start_console();
+        locate(3, 1);
+        dos_write(row.written);
+        EXPECT_EQ(screen.row(3), row.row_text);
+        EXPECT_EQ(screen.cursor(), (CellPosition{3, row.column}));
+    }
 }
 
 TEST(DosWrite, RedirectedOutputGetsTheBytes) {
