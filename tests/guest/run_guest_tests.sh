@@ -15,7 +15,7 @@ bin_dir=$(cd "${1:?usage: run_guest_tests.sh BIN_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 cache=${PW_GUEST_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/portwise-guest}
-readonly qemu=qemu-system-x86_64 guest_seconds=900
+readonly qemu=qemu-system-x86_64 guest_seconds=600
 source "$here/media.sh"
 source "$here/host_cases.sh"
 
