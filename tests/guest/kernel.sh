@@ -2,7 +2,9 @@
 # The guest's kernel: the package that Debian's linux-image-amd64 depends on, fetched with
 # apt-get download and unpacked with dpkg-deb, never installed. It is kept in a cache outside
 # the checkout, one unpacked package (about 400 MiB) under the name of its package and version,
-# so that the next run takes it from there; an older one is removed when a newer one comes.
+# so that the next run takes it from there. Each use marks it; when a newer package comes, an
+# older one that no run has used for a week is removed (a run at the same time may still be
+# reading one that has just been replaced).
 #
 #   bash tests/guest/kernel.sh CACHE_DIR
 # Prints the unpacked package's directory, which holds boot/vmlinuz-* and lib/modules/*/.
@@ -19,6 +21,7 @@ if [ -z "$package" ] || [ -z "$version" ]; then
 fi
 unpacked=$cache/${package}_${version}
 if [ -f "$unpacked/.complete" ]; then
+    touch "$unpacked/.complete"
     echo "$unpacked"
     exit 0
 fi
@@ -36,7 +39,9 @@ if [ ! -f "$unpacked/.complete" ]; then
     [ -n "$deb" ] || { echo "apt-get download $package=$version fetched nothing" >&2; exit 1; }
     dpkg-deb -x "$deb" "$work/root"
     touch "$work/root/.complete"
-    find "$cache" -mindepth 1 -maxdepth 1 -name 'linux-image-*' -exec rm -rf {} +
+    for old in "$cache"/linux-image-*; do
+        if [ -n "$(find "$old/.complete" -mtime +7 2>/dev/null)" ]; then rm -rf "$old"; fi
+    done
     mv "$work/root" "$unpacked"
 fi
 echo "$unpacked"
