@@ -1,0 +1,91 @@
+# The steps of the guest's cases (busybox ash, sourced by the guest's init). Each is called as
+# step_NAME DIR OUT: DIR the mounted medium (or "-"), OUT the case's results directory, which
+# comes back to the host. What a step leaves there for the checks:
+#   NAME.status  a program's exit status       NAME.screen  its screen dump
+#   NAME.out     its standard output            NAME.err     its standard error
+
+# pwboot_exec DIR OUT NAME: becomes pwboot's whole run with DIR as drive C:, its root the
+# current directory and the boot directory (pwboot C: 5): Y, then the final key, from
+# redirected input. As the process itself, so that a kill reaches pwboot, not a shell.
+pwboot_exec() {
+    printf 'yx' >"$2/$3.keys"
+    PW_DRIVE_C=$1 PW_CWD='C:\' PW_SCREEN=headless PW_SCREEN_DUMP=$2/$3.screen \
+        exec pwboot C: 5 <"$2/$3.keys" >"$2/$3.out" 2>"$2/$3.err"
+}
+
+pwboot_run() {
+    (pwboot_exec "$@")
+    echo $? >"$2/$3.status"
+}
+
+step_whole_run() { pwboot_run "$1" "$2" run; }
+
+# Whether a name on the medium is one of the files a case put there or expects, in any case.
+known_name() {
+    case $1 in
+    . | .. | [Aa][Uu][Tt][Oo][Ee][Xx][Ee][Cc].[Bb][Aa][Tt] | [Pp][Ww][Tt][Ee][Mm][Pp].[Bb][Aa][Tt]) return 0 ;;
+    esac
+    return 1
+}
+
+# Whether a run is still going (a zombie is not): shell builtins only, so that the watch
+# below takes no fork between two looks.
+running() {
+    local stat
+    [ -r "/proc/$1/stat" ] && read -r stat <"/proc/$1/stat" || return 1
+    case $stat in *") Z "*) return 1 ;; esac
+    return 0
+}
+
+# A run killed with SIGKILL in the middle of a pass that is not its first: once PWTEMP.BAT
+# holds a pass's copy and a file of another name beside it holds bytes of the next.
+step_killed_run() {
+    local pid seen now start
+    pwboot_exec "$1" "$2" killed &
+    pid=$!
+    read -r start _ </proc/uptime
+    start=${start%.*}
+    while running $pid; do
+        seen=
+        if [ -s "$1/PWTEMP.BAT" ] || [ -s "$1/pwtemp.bat" ]; then
+            for file in "$1"/* "$1"/.*; do
+                known_name "${file##*/}" && continue
+                [ -s "$file" ] && seen=$file
+            done
+        fi
+        if [ -n "$seen" ]; then
+            kill -KILL $pid
+            echo "killed while ${seen##*/} held bytes" >"$2/killed.when"
+            break
+        fi
+        read -r now _ </proc/uptime
+        [ $((${now%.*} - start)) -lt 60 ] || break
+    done
+    if [ -n "$seen" ]; then
+        :
+    elif running $pid; then
+        kill -KILL $pid
+        echo "still running after a minute" >"$2/killed.when"
+    else
+        echo "the run ended before" >"$2/killed.when"
+    fi
+    wait $pid
+    echo $? >"$2/killed.status"
+    ls -la "$1" >"$2/killed.names"
+}
+
+step_killed_then_run() {
+    step_killed_run "$@"
+    pwboot_run "$1" "$2" second
+}
+
+# pwtune's whole run against the real ports of the machine (PW_CARD unset: /dev/port), then
+# against no card (PW_CARD=none), each with its port log.
+step_pwtune_ports() {
+    PW_SCREEN=headless PW_SCREEN_DUMP=$2/ports.screen PW_PORT_LOG=$2/ports.log \
+        pwtune </dev/null >"$2/ports.out" 2>"$2/ports.err"
+    echo $? >"$2/ports.status"
+    PW_CARD=none PW_SCREEN=headless PW_SCREEN_DUMP=$2/none.screen PW_PORT_LOG=$2/none.log \
+        pwtune </dev/null >"$2/none.out" 2>"$2/none.err"
+    echo $? >"$2/none.status"
+}
