@@ -256,18 +256,14 @@ inline void copy_bytes(char* to, const char* from, std::size_t count) {
     }
 }
 
-// variable = text, keeping the variable's storage when the text fits in it. Lines next to
-// each other differ in length by a few bytes: the string grows by them one at a time, which
-// costs less than a general resize or assign.
+// variable = text, keeping the variable's storage when the text fits in it, as it does for
+// lines of about the same length one after the other.
 void assign_short(String& variable, std::string_view text) {
     if (text.size() > variable.capacity()) {
         variable.assign(text);
         return;
     }
-    if (text.size() <= variable.size())
-        variable.resize(text.size());
-    else
-        while (variable.size() < text.size()) variable.push_back('\0');
+    variable.resize(text.size());  // within its capacity: nothing is allocated
     copy_bytes(variable.data(), text.data(), text.size());
 }
 

@@ -8,7 +8,6 @@
 
 #include "host/character_types.h"
 #include "host/cp437.h"
-#include "host/files/path_walk.h"
 #include "host/utf8.h"
 
 namespace host {
@@ -157,9 +156,8 @@ int HostFileSystem::drive_directory(int index) {
     Drive& drive = *drives_[index];
     if (gone_[index]) return -1;
     if (drive.directory.valid()) {
-        struct stat info;
-        if (sys::fstat(drive.directory.get(), &info) != 0 || info.st_nlink > 0)
-            return drive.directory.get();
+        drive.info_known = sys::fstat(drive.directory.get(), &drive.info) == 0;
+        if (!drive.info_known || drive.info.st_nlink > 0) return drive.directory.get();
         // Removed while the program runs: its disk is out for good. The descriptor stays open
         // for the files that were opened on it.
         gone_[index] = true;
@@ -170,23 +168,28 @@ int HostFileSystem::drive_directory(int index) {
         fd = sys::open(drive.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
     drive.directory.reset(fd);
+    drive.info_known = sys::fstat(fd, &drive.info) == 0;
     return fd;
+}
+
+PathWalk HostFileSystem::walk_on(int drive) const {
+    const Drive& on = *drives_[drive];
+    return PathWalk(on.directory.get(), WalkBounds::beneath_start,
+                    on.info_known ? &on.info : nullptr);
 }
 
 bool HostFileSystem::drive_ready(char drive) {
     return drive_directory(drive_index(drive)) >= 0;
 }
 
-FileFailure HostFileSystem::locate(std::string_view dos_name, int& drive, std::string& path,
-                                   int& root) {
+FileFailure HostFileSystem::locate(std::string_view dos_name, int& drive, std::string& path) {
     // DOS takes a name up to its first NUL byte. Cut here, before the components are checked:
     // the host cuts a path at the NUL too, so a ".." followed by a NUL would pass the check
     // and then name the directory above the drive's.
     dos_name = dos_name.substr(0, dos_name.find(null_byte));
     drive = drive_of(dos_name);
     if (drive < 0 || !drives_[drive]) return path_not_found;
-    root = drive_directory(drive);
-    if (root < 0) return drive_not_ready;
+    if (drive_directory(drive) < 0) return drive_not_ready;
     path.clear();
     for (std::string_view part : dos_path_components(dos_name.substr(2))) {
         if (part == "." || part == "..") return path_not_found;  // never above the drive's
@@ -197,10 +200,10 @@ FileFailure HostFileSystem::locate(std::string_view dos_name, int& drive, std::s
 }
 
 bool HostFileSystem::is_directory(std::string_view dos_name) {
-    int drive = -1, root = -1;
+    int drive = -1;
     std::string path;
-    if (!locate(dos_name, drive, path, root).ok()) return false;
-    PathWalk walk(root, WalkBounds::beneath_start);
+    if (!locate(dos_name, drive, path).ok()) return false;
+    PathWalk walk = walk_on(drive);
     return walk.walk(path, NameMatch::any_case) == 0 && walk.follow() == 0 && walk.exists() &&
            S_ISDIR(walk.entry().st_mode);
 }
@@ -233,26 +236,23 @@ FinalAttributes HostFileSystem::new_file_attributes(const struct stat* replaced)
 }
 
 FileResult<FileHandle> HostFileSystem::open(std::string_view dos_name, OpenAccess access) {
-    int drive = -1, root = -1;
+    int drive = -1;
     std::string path;
-    if (FileFailure failure = locate(dos_name, drive, path, root); !failure.ok())
-        return {-1, failure};
-    if (access == OpenAccess::write_only)
-        return open_for_output(drive, root, std::move(path), false);
-    return open_for_reading(root, path);
+    if (FileFailure failure = locate(dos_name, drive, path); !failure.ok()) return {-1, failure};
+    if (access == OpenAccess::write_only) return open_for_output(drive, std::move(path), false);
+    return open_for_reading(drive, path);
 }
 
 FileResult<FileHandle> HostFileSystem::create(std::string_view dos_name) {
-    int drive = -1, root = -1;
+    int drive = -1;
     std::string path;
-    if (FileFailure failure = locate(dos_name, drive, path, root); !failure.ok())
-        return {-1, failure};
-    return open_for_output(drive, root, std::move(path), true);
+    if (FileFailure failure = locate(dos_name, drive, path); !failure.ok()) return {-1, failure};
+    return open_for_output(drive, std::move(path), true);
 }
 
-FileResult<FileHandle> HostFileSystem::open_for_reading(int root, const std::string& path) {
+FileResult<FileHandle> HostFileSystem::open_for_reading(int drive, const std::string& path) {
     for (int attempt = 0; attempt < raced_open_attempts; ++attempt) {
-        PathWalk walk(root, WalkBounds::beneath_start);
+        PathWalk walk = walk_on(drive);
         if (int error = walk.walk(path, NameMatch::any_case))
             return {-1, walk_failure(error, false, false)};
         if (int error = walk.follow()) return {-1, walk_failure(error, false, true)};
@@ -274,8 +274,8 @@ FileResult<FileHandle> HostFileSystem::open_for_reading(int root, const std::str
     return {-1, failure_from_errno(EAGAIN)};
 }
 
-FileFailure HostFileSystem::look_at_output(int root, const std::string& path, OutputPlace& place) {
-    PathWalk walk(root, WalkBounds::beneath_start);
+FileFailure HostFileSystem::look_at_output(int drive, const std::string& path, OutputPlace& place) {
+    PathWalk walk = walk_on(drive);
     if (int error = walk.walk(path, NameMatch::any_case)) return walk_failure(error, true, false);
     if (walk.name() == ".") return access_denied;  // the drive's own directory
     place.directory.reset(sys::duplicate(walk.directory()));
@@ -320,12 +320,11 @@ FileFailure HostFileSystem::look_at_output(int root, const std::string& path, Ou
     return {};
 }
 
-FileResult<FileHandle> HostFileSystem::open_for_output(int drive, int root, std::string path,
-                                                       bool creating) {
+FileResult<FileHandle> HostFileSystem::open_for_output(int drive, std::string path, bool creating) {
     OutputPlace place;
     for (int attempt = 0; attempt < raced_open_attempts; ++attempt) {
         place = OutputPlace{};
-        if (FileFailure failure = look_at_output(root, path, place); !failure.ok())
+        if (FileFailure failure = look_at_output(drive, path, place); !failure.ok())
             return {-1, failure};
         if (!place.changed) break;
     }
@@ -364,12 +363,12 @@ FileResult<FileHandle> HostFileSystem::open_for_output(int drive, int root, std:
 
 FileFailure HostFileSystem::commit(Output& output) {
     if (!output.changed) return {};  // the old file stays; the new one goes with output
-    int root = drive_directory(output.drive);
-    if (root < 0) return drive_not_ready;
+    if (drive_directory(output.drive) < 0) return drive_not_ready;
     if (int error = output.file.finish(output.attributes)) return closing_failure(error);
     // Whatever came under the name since the open is not written over.
     OutputPlace now;
-    if (FileFailure failure = look_at_output(root, output.path, now); !failure.ok()) return failure;
+    if (FileFailure failure = look_at_output(output.drive, output.path, now); !failure.ok())
+        return failure;
     if (!now.held.failure.ok() && now.held.failure != file_not_found) return now.held.failure;
     if (now.held != output.held) return access_denied;
     if (now.held.failure.ok() && now.write_protected) return write_protected;

@@ -27,6 +27,7 @@
 
 #include "host/files/dos_names.h"
 #include "host/files/file_system.h"
+#include "host/files/path_walk.h"
 #include "host/files/replacement_file.h"
 #include "host/system_calls.h"
 
@@ -79,6 +80,8 @@ class HostFileSystem final : public FileSystem {
     struct Drive {
         std::string path;
         Descriptor directory;
+        struct stat info {};  // of the directory, as it was last looked at
+        bool info_known = false;
     };
     // What a file open for reading gives a copy of it: its permission bits and group.
     struct CopiedFrom {
@@ -94,15 +97,16 @@ class HostFileSystem final : public FileSystem {
 
     // The descriptor of the drive's directory, -1 when it has none (no disk in the drive).
     int drive_directory(int index);
-    // The drive of the DOS name, its host path beneath the drive's directory and that
-    // directory.
-    FileFailure locate(std::string_view dos_name, int& drive, std::string& path, int& root);
+    // The drive of the DOS name, whose directory it opens, and its host path beneath it.
+    FileFailure locate(std::string_view dos_name, int& drive, std::string& path);
     FileResult<FileHandle> add_open_file(Descriptor fd, OpenFile file);
-    FileResult<FileHandle> open_for_reading(int root, const std::string& path);
+    // A walk beneath the drive's directory, which locate or drive_directory has just opened.
+    PathWalk walk_on(int drive) const;
+    FileResult<FileHandle> open_for_reading(int drive, const std::string& path);
     // 3Dh for writing (`creating` false) and 3Ch.
-    FileResult<FileHandle> open_for_output(int drive, int root, std::string path, bool creating);
+    FileResult<FileHandle> open_for_output(int drive, std::string path, bool creating);
     // What the name of an output open holds now.
-    FileFailure look_at_output(int root, const std::string& path, OutputPlace& place);
+    FileFailure look_at_output(int drive, const std::string& path, OutputPlace& place);
     // Puts what was written in place of the name, at the close.
     FileFailure commit(Output& output);
     // The mode and group of a new file that replaces `replaced` (nullptr: none).

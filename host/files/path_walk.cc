@@ -68,18 +68,26 @@ int open_directory(int directory, const char* name) {
     return sys::openat(directory, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-PathWalk::PathWalk(int start, WalkBounds bounds) : start_(start), bounds_(bounds) {}
+PathWalk::PathWalk(int start, WalkBounds bounds, const struct stat* start_info)
+    : start_(start), bounds_(bounds), start_known_(start_info != nullptr) {
+    if (start_info) start_info_ = *start_info;
+}
 
 int PathWalk::walk(std::string_view path, NameMatch match) {
-    if (!here_.valid() && sys::fstat(start_, &here_info_) != 0) return errno;
+    if (!here_.valid())
+        if (int error = at_start()) return error;
+    put_first(path, match);
+    return advance();
+}
+
+void PathWalk::put_first(std::string_view path, NameMatch match) {
     while (!path.empty()) {
-        auto cut = path.find('/');
-        auto part = path.substr(0, cut);
+        auto cut = path.find_last_of('/');
+        auto part = cut == std::string_view::npos ? path : path.substr(cut + 1);
         if (!part.empty()) rest_.push_back({std::string(part), match});
         if (cut == std::string_view::npos) break;
-        path.remove_prefix(cut + 1);
+        path.remove_suffix(path.size() - cut);
     }
-    return advance();
 }
 
 int PathWalk::follow() {
@@ -109,8 +117,8 @@ int PathWalk::advance() {
     exists_ = true;
     entry_ = here_info_;
     while (!rest_.empty()) {
-        Component component = std::move(rest_.front());
-        rest_.pop_front();
+        Component component = std::move(rest_.back());
+        rest_.pop_back();
         bool last = rest_.empty();
         if (int error = take(component)) return error;
         if (last && name_ != ".") return 0;
@@ -174,7 +182,7 @@ int PathWalk::take(const Component& component) {
 // times at most.
 int PathWalk::look_again(const Component& component) {
     if (++races_ >= raced_lookup_attempts) return EAGAIN;
-    rest_.push_front(component);
+    rest_.push_back(component);
     return 0;
 }
 
@@ -200,16 +208,9 @@ int PathWalk::take_link(const Component& component, const struct stat& link) {
         if (int error = restart_at_host_root()) return error;
     }
     if (link.st_uid != ::geteuid()) pending_.push_back({rest_.size(), link});
-    std::deque<Component> followed;
-    while (!target.empty()) {
-        auto cut = target.find('/');
-        auto part = target.substr(0, cut);
-        if (!part.empty()) followed.push_back({std::string(part), NameMatch::exact});
-        if (cut == std::string_view::npos) break;
-        target.remove_prefix(cut + 1);
-    }
-    if (followed.empty()) followed.push_back({".", NameMatch::exact});  // "/": the root itself
-    rest_.insert(rest_.begin(), followed.begin(), followed.end());
+    const std::size_t before = rest_.size();
+    put_first(target, NameMatch::exact);
+    if (rest_.size() == before) rest_.push_back({".", NameMatch::exact});  // "/": the root itself
     return 0;
 }
 
@@ -230,10 +231,7 @@ int PathWalk::go_up() {
     }
     if (way_.empty()) return EXDEV;
     way_.pop_back();
-    if (way_.empty()) {
-        here_.reset();
-        return sys::fstat(start_, &here_info_) == 0 ? 0 : errno;
-    }
+    if (way_.empty()) return at_start();
     Descriptor parent(open_directory(directory(), ".."));
     struct stat info;
     if (parent.valid() && sys::fstat(parent.get(), &info) == 0 &&
@@ -248,14 +246,24 @@ int PathWalk::go_up() {
 // A directory of the way was moved while the walk went on: the way is taken again from the
 // start by its names, downwards only.
 int PathWalk::retrace() {
-    here_.reset();
-    if (sys::fstat(start_, &here_info_) != 0) return errno;
+    if (int error = at_start()) return error;
     for (Level& level : way_) {
         Descriptor next(open_directory(directory(), level.name.c_str()));
         if (!next.valid() || sys::fstat(next.get(), &level.info) != 0) return errno;
         here_ = std::move(next);
         here_info_ = level.info;
     }
+    return 0;
+}
+
+// Back where the walk began.
+int PathWalk::at_start() {
+    here_.reset();
+    if (!start_known_) {
+        if (sys::fstat(start_, &start_info_) != 0) return errno;
+        start_known_ = true;
+    }
+    here_info_ = start_info_;
     return 0;
 }
 

@@ -11,7 +11,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +62,9 @@ bool name_may_be_read(const struct stat& directory, const struct stat& file);
 // while they were looked at, otherwise as the host's calls give it.
 class PathWalk {
   public:
-    // `start` stays open and unchanged while the walk lives.
-    PathWalk(int start, WalkBounds bounds);
+    // `start` stays open and unchanged while the walk lives; `start_info`, where the caller
+    // has just looked at it, is what it is.
+    PathWalk(int start, WalkBounds bounds, const struct stat* start_info = nullptr);
 
     // Walks the host path (names separated by '/') to its last entry, which is looked at but
     // not followed; a missing last entry is no failure (exists() tells).
@@ -97,6 +97,8 @@ class PathWalk {
         struct stat link;
     };
 
+    // Puts the components of `path` before those still to take.
+    void put_first(std::string_view path, NameMatch match);
     int advance();
     int take(const Component& component);
     int look_again(const Component& component);
@@ -105,16 +107,19 @@ class PathWalk {
     int go_up();
     int retrace();
     int restart_at_host_root();
+    int at_start();
     int refuse_link();
     bool links_lead_to(const struct stat* reached) const;
     void links_settled();
 
     int start_;
     WalkBounds bounds_;
+    bool start_known_ = false;
+    struct stat start_info_ {};
     Descriptor here_;  // invalid: at start_
     struct stat here_info_ {};
     std::vector<Level> way_;
-    std::deque<Component> rest_;
+    std::vector<Component> rest_;  // the components still to take, the next one last
     std::vector<PendingLink> pending_;
     std::string name_ = ".";
     bool exists_ = false;
