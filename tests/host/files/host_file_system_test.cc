@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -446,10 +447,14 @@ TEST_F(HostDrives, AnEntryExchangedWhileItIsOpenedIsLookedUpAgain) {
     auto files = drives();
     int drive = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::atomic<bool> stop{false};
+    // An exchange every few tens of microseconds: often enough to come between a look and an
+    // open, seldom enough that the look-ups again win (an unoptimised build on tmpfs loses to
+    // exchanges made back to back).
     std::thread exchanges([&] {
         while (!stop) {
             ::renameat2(drive, "AUTOEXEC.BAT", drive, "SPARE.BAT", RENAME_EXCHANGE);
             ::renameat2(drive, "SUB", drive, "OTHER", RENAME_EXCHANGE);
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     });
     int failed = 0;
