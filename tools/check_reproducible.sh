@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Proves that a commit builds reproducibly: builds its Debian packages (dpkg-buildpackage,
-# binary only, without the tests) four times, one after the other, each from a source tree of
-# its own and under other conditions, with no SOURCE_DATE_EPOCH from the caller, and compares
-# every .deb (the package and its -dbgsym) with the first build's, byte for byte:
+# Proves that a commit builds reproducibly: builds its Debian source and binary packages
+# (dpkg-buildpackage, without the tests) four times, one after the other, each from a source
+# tree of its own and under other conditions, with no SOURCE_DATE_EPOCH from the caller, and
+# compares every .deb (the package and its -dbgsym) and the source tarball with the first
+# build's, byte for byte (the source's files take their modes from the checkout, which the
+# umask of each clone makes other):
 #
 #   build      source                        user     umask  TZ                locale   jobs
 #   reference  clone, one path               caller   022    UTC               C.UTF-8  JOBS
@@ -41,11 +43,12 @@ source_tree() {
     echo "$tree"
 }
 
-# build NAME PATH clone|archive USER UMASK TZ LOCALE JOBS: builds the packages there; the
-# .deb files land in $work/NAME.
+# build NAME PATH clone|archive USER UMASK TZ LOCALE JOBS: checks out the source tree and
+# builds the packages there, both under UMASK; the .deb files and the source tarball land in
+# $work/NAME.
 build() {
     local name=$1 tree user=$4 log=$work/$1.log
-    tree=$(source_tree "$1" "$2" "$3")
+    tree=$(umask "$5" && source_tree "$1" "$2" "$3")
     local as=()
     if [ "$user" != caller ]; then
         chown -R "$user:" "$work/$name"
@@ -56,9 +59,9 @@ build() {
         cd "$tree"
         umask "$5"
         export TZ=$6 LC_ALL=$7 DEB_BUILD_OPTIONS="nocheck parallel=$8"
-        "${as[@]}" dpkg-buildpackage -us -uc -b
+        "${as[@]}" dpkg-buildpackage -us -uc
     ) >"$log" 2>&1 || { cat "$log" >&2; echo "the $name build failed" >&2; exit 1; }
-    mv "$(dirname "$tree")"/*.deb "$work/$name/"
+    mv "$(dirname "$tree")"/*.deb "$(dirname "$tree")"/*.tar.* "$work/$name/"
 }
 
 builds=(reference)
@@ -74,16 +77,21 @@ fi
 build archive four/portwise-tri-selftuner archive caller 002 Pacific/Auckland C.UTF-8 3
 builds+=(archive)
 
-(cd "$work/reference" && sha256sum ./*.deb)
+(cd "$work/reference" && sha256sum ./*.deb ./*.tar.*)
 different=0
 for name in "${builds[@]:1}"; do
-    for deb in "$work"/reference/*.deb; do
+    for deb in "$work"/reference/*.deb "$work"/reference/*.tar.*; do
         other=$work/$name/$(basename "$deb")
         if [ ! -f "$other" ]; then
             echo "the $name build made no $(basename "$deb")"
             different=1
         elif ! cmp -s "$deb" "$other"; then
             echo "$(basename "$deb") of the $name build differs from the reference:"
+            if [[ $deb != *.deb ]]; then
+                diff <(tar -tvf "$deb") <(tar -tvf "$other") | head -n 40 | sed 's/^/  /' || true
+                different=1
+                continue
+            fi
             for side in reference "$name"; do
                 mkdir -p "$work/files-$side"
                 dpkg-deb -R "$work/$side/$(basename "$deb")" "$work/files-$side/$(basename "$deb")"
