@@ -2,9 +2,10 @@
 # Proves that a commit builds reproducibly: builds its Debian source and binary packages
 # (dpkg-buildpackage, without the tests) four times, one after the other, each from a source
 # tree of its own and under other conditions, with no SOURCE_DATE_EPOCH from the caller, and
-# compares every .deb (the package and its -dbgsym) and the source tarball with the first
-# build's, byte for byte (the source's files take their modes from the checkout, which the
-# umask of each clone makes other):
+# compares every .deb (the package and its -dbgsym) with the first build's, byte for byte, and
+# the source tarball's members, their modes and bytes (the files take their modes from the
+# checkout, which the umask of each clone makes other; the top directory's name is the
+# checkout's):
 #
 #   build      source                        user     umask  TZ                locale   jobs
 #   reference  clone, one path               caller   022    UTC               C.UTF-8  JOBS
@@ -77,21 +78,34 @@ fi
 build archive four/portwise-tri-selftuner archive caller 002 Pacific/Auckland C.UTF-8 3
 builds+=(archive)
 
+# A source tarball's members (modes, owners, sizes, times and names, less the top directory,
+# which dpkg-source names after the checkout's own) and their bytes.
+members() {
+    tar -tvf "$1" | awk '{ sub(/^[^\/]*\/?/, "", $6); print }'
+    tar -xOf "$1" | sha256sum
+}
+
 (cd "$work/reference" && sha256sum ./*.deb ./*.tar.*)
 different=0
 for name in "${builds[@]:1}"; do
-    for deb in "$work"/reference/*.deb "$work"/reference/*.tar.*; do
+    for tarball in "$work"/reference/*.tar.*; do
+        other=$work/$name/$(basename "$tarball")
+        if [ ! -f "$other" ]; then
+            echo "the $name build made no $(basename "$tarball")"
+            different=1
+        elif ! cmp -s <(members "$tarball") <(members "$other"); then
+            echo "$(basename "$tarball") of the $name build differs from the reference:"
+            diff <(members "$tarball") <(members "$other") | head -n 40 | sed 's/^/  /' || true
+            different=1
+        fi
+    done
+    for deb in "$work"/reference/*.deb; do
         other=$work/$name/$(basename "$deb")
         if [ ! -f "$other" ]; then
             echo "the $name build made no $(basename "$deb")"
             different=1
         elif ! cmp -s "$deb" "$other"; then
             echo "$(basename "$deb") of the $name build differs from the reference:"
-            if [[ $deb != *.deb ]]; then
-                diff <(tar -tvf "$deb") <(tar -tvf "$other") | head -n 40 | sed 's/^/  /' || true
-                different=1
-                continue
-            fi
             for side in reference "$name"; do
                 mkdir -p "$work/files-$side"
                 dpkg-deb -R "$work/$side/$(basename "$deb")" "$work/files-$side/$(basename "$deb")"
@@ -105,4 +119,4 @@ if ((different)); then
     echo "NOT reproducible: the packages of ${commit:0:12} differ"
     exit 1
 fi
-echo "reproducible: the packages of ${commit:0:12} are byte-identical in the builds: ${builds[*]}"
+echo "reproducible: the packages of ${commit:0:12} are byte-identical, and the source tarballs hold the same, in the builds: ${builds[*]}"
