@@ -82,6 +82,7 @@ std::vector<std::string> installed_programs() {
 const std::vector<std::string> programs = installed_programs();
 const std::vector<std::string> man_pages = [] {
     std::vector<std::string> pages;
+    pages.reserve(programs.size());
     for (const auto& program : programs) pages.push_back(program + ".1");
     return pages;
 }();
