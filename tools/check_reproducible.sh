@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Proves that a commit builds reproducibly: builds its Debian packages (dpkg-buildpackage,
-# binary only, without the tests) four times, one after the other, each from a source tree of
-# its own and under other conditions, with no SOURCE_DATE_EPOCH from the caller, and compares
-# every .deb (the package and its -dbgsym) with the first build's, byte for byte:
+# Proves that a commit builds reproducibly: builds its Debian source and binary packages
+# (dpkg-buildpackage, without the tests) four times, one after the other, each from a source
+# tree of its own and under other conditions, with no SOURCE_DATE_EPOCH from the caller, and
+# compares every .deb (the package and its -dbgsym) with the first build's, byte for byte, and
+# the source tarball's members, their modes and bytes (the files take their modes from the
+# checkout, which the umask of each clone makes other; the top directory's name is the
+# checkout's):
 #
 #   build      source                        user     umask  TZ                locale   jobs
 #   reference  clone, one path               caller   022    UTC               C.UTF-8  JOBS
@@ -41,11 +44,12 @@ source_tree() {
     echo "$tree"
 }
 
-# build NAME PATH clone|archive USER UMASK TZ LOCALE JOBS: builds the packages there; the
-# .deb files land in $work/NAME.
+# build NAME PATH clone|archive USER UMASK TZ LOCALE JOBS: checks out the source tree and
+# builds the packages there, both under UMASK; the .deb files and the source tarball land in
+# $work/NAME.
 build() {
     local name=$1 tree user=$4 log=$work/$1.log
-    tree=$(source_tree "$1" "$2" "$3")
+    tree=$(umask "$5" && source_tree "$1" "$2" "$3")
     local as=()
     if [ "$user" != caller ]; then
         chown -R "$user:" "$work/$name"
@@ -56,9 +60,9 @@ build() {
         cd "$tree"
         umask "$5"
         export TZ=$6 LC_ALL=$7 DEB_BUILD_OPTIONS="nocheck parallel=$8"
-        "${as[@]}" dpkg-buildpackage -us -uc -b
+        "${as[@]}" dpkg-buildpackage -us -uc
     ) >"$log" 2>&1 || { cat "$log" >&2; echo "the $name build failed" >&2; exit 1; }
-    mv "$(dirname "$tree")"/*.deb "$work/$name/"
+    mv "$(dirname "$tree")"/*.deb "$(dirname "$tree")"/*.tar.* "$work/$name/"
 }
 
 builds=(reference)
@@ -74,9 +78,27 @@ fi
 build archive four/portwise-tri-selftuner archive caller 002 Pacific/Auckland C.UTF-8 3
 builds+=(archive)
 
-(cd "$work/reference" && sha256sum ./*.deb)
+# A source tarball's members (modes, owners, sizes, times and names, less the top directory,
+# which dpkg-source names after the checkout's own) and their bytes.
+members() {
+    tar -tvf "$1" | awk '{ sub(/^[^\/]*\/?/, "", $6); print }'
+    tar -xOf "$1" | sha256sum
+}
+
+(cd "$work/reference" && sha256sum ./*.deb ./*.tar.*)
 different=0
 for name in "${builds[@]:1}"; do
+    for tarball in "$work"/reference/*.tar.*; do
+        other=$work/$name/$(basename "$tarball")
+        if [ ! -f "$other" ]; then
+            echo "the $name build made no $(basename "$tarball")"
+            different=1
+        elif ! cmp -s <(members "$tarball") <(members "$other"); then
+            echo "$(basename "$tarball") of the $name build differs from the reference:"
+            diff <(members "$tarball") <(members "$other") | head -n 40 | sed 's/^/  /' || true
+            different=1
+        fi
+    done
     for deb in "$work"/reference/*.deb; do
         other=$work/$name/$(basename "$deb")
         if [ ! -f "$other" ]; then
@@ -97,4 +119,4 @@ if ((different)); then
     echo "NOT reproducible: the packages of ${commit:0:12} differ"
     exit 1
 fi
-echo "reproducible: the packages of ${commit:0:12} are byte-identical in the builds: ${builds[*]}"
+echo "reproducible: the packages of ${commit:0:12} are byte-identical, and the source tarballs hold the same, in the builds: ${builds[*]}"

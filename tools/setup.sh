@@ -3,9 +3,9 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libx86emu-dev
           tmux hyperfine clang libclang-rt-dev clang-format clang-tidy dpkg-dev file groff-base
-          man-db gzip git python3 lintian systemd libfuse3-dev fuse3 pkg-config debhelper
+          man-db gzip git python3 lintian systemd libfuse3-dev fuse3 pkgconf debhelper
           libseccomp-dev autopkgtest dosfstools mtools strace qemu-system-x86 busybox-static cpio
-          xz-utils)
+          xz-utils debootstrap)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

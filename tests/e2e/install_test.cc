@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,9 +24,6 @@ using pw::testing::shell_quote;
 using pw::testing::ShellResult;
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string> programs = {"pwtune", "pwboot"};
-const std::vector<std::string> man_pages = {"pwtune.1", "pwboot.1"};
 
 bool tool_found(const std::string& name) {
     return run_shell("command -v " + shell_quote(name) + " >/dev/null").exit_status == 0;
@@ -64,6 +63,33 @@ std::string cmake_command() {
 
 fs::path doc_page(const std::string& page) {
     return source_dir() / "doc" / page;
+}
+
+// man runs its formatters in a sandbox of its own (seccomp), which refuses what a library that
+// the caller preloads may call (faketime's semaphores, say); the pages format the same without
+// it. And it complains of a locale that is not installed, which the pages do not depend on.
+const std::string man_without_sandbox = "MAN_DISABLE_SECCOMP=1 LC_ALL=C.UTF-8 ";
+
+// The programs the build installs (packaging/programs), and their manual pages.
+std::vector<std::string> installed_programs() {
+    std::ifstream list(source_dir() / "packaging" / "programs");
+    std::vector<std::string> names;
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && line[0] != '#') names.push_back(line);
+    return names;
+}
+
+const std::vector<std::string> programs = installed_programs();
+const std::vector<std::string> man_pages = [] {
+    std::vector<std::string> pages;
+    pages.reserve(programs.size());
+    for (const auto& program : programs) pages.push_back(program + ".1");
+    return pages;
+}();
+
+TEST(InstalledPrograms, TheListHoldsTheProgrammerAndTheInstaller) {
+    for (const char* program : {"pwtune", "pwboot"})
+        EXPECT_NE(std::find(programs.begin(), programs.end(), program), programs.end()) << program;
 }
 
 // One install into a fresh prefix per test program run.
@@ -139,21 +165,31 @@ TEST_F(InstallTree, ManPagesLandInManOneAsTheirSources) {
 }
 
 // The system component on top of the programs, with DESTDIR as a packager installs it: the unit
-// where systemd looks for the prefix's units (the administrator's directory for a prefix that
-// systemd does not search), starting the pwtune of that prefix, and the settings file it
-// reads; systemd-analyze verifies the unit on that root.
+// where systemd looks for the prefix's units (for /usr the directory that systemd's pkg-config
+// file names, as the build found it; the administrator's directory for a prefix that systemd
+// does not search), starting the pwtune of that prefix, and the settings file it reads;
+// systemd-analyze verifies the unit on that root.
 struct SystemInstall {
     const char* prefix;
-    const char* unit;        // where the unit lands, beneath DESTDIR
+    const char* unit_dir;    // where the unit lands, beneath DESTDIR; empty: systemd's own
     const char* exec_start;  // the unit's command
 };
 
 const SystemInstall system_installs[] = {
-    {"/usr/local", "usr/local/lib/systemd/system/pwtune.service",
-     "ExecStart=/usr/local/bin/pwtune $PWTUNE_ARGS"},
-    {"/usr", "lib/systemd/system/pwtune.service", "ExecStart=/usr/bin/pwtune $PWTUNE_ARGS"},
-    {"/opt/pw", "etc/systemd/system/pwtune.service", "ExecStart=/opt/pw/bin/pwtune $PWTUNE_ARGS"},
+    {"/usr/local", "/usr/local/lib/systemd/system", "ExecStart=/usr/local/bin/pwtune $PWTUNE_ARGS"},
+    {"/usr", "", "ExecStart=/usr/bin/pwtune $PWTUNE_ARGS"},
+    {"/opt/pw", "/etc/systemd/system", "ExecStart=/opt/pw/bin/pwtune $PWTUNE_ARGS"},
 };
+
+// systemd's directory of system units, as the build took it from systemd's pkg-config file.
+fs::path systemd_unit_dir() {
+    return cache_value("PW_SYSTEMD_UNIT_DIR");
+}
+
+fs::path unit_of(const fs::path& root, const SystemInstall& row) {
+    fs::path dir = *row.unit_dir ? fs::path(row.unit_dir) : systemd_unit_dir();
+    return root / dir.relative_path() / "pwtune.service";
+}
 
 void PrintTo(const SystemInstall& install, std::ostream* out) {
     *out << install.prefix;
@@ -187,7 +223,8 @@ TEST_P(SystemComponent, TheUnitStartsThePrefixsProgramAndVerifies) {
     ShellResult system = run_shell(system_install(cmake, root.path(), row.prefix) + " 2>&1");
     ASSERT_EQ(system.exit_status, 0) << system.output;
 
-    const fs::path unit = root / row.unit;
+    ASSERT_FALSE(systemd_unit_dir().empty()) << "no PW_SYSTEMD_UNIT_DIR in the build";
+    const fs::path unit = unit_of(root.path(), row);
     ASSERT_TRUE(fs::is_regular_file(unit)) << system.output;
     EXPECT_EQ(exec_starts_of(unit), std::vector<std::string>{row.exec_start});
     EXPECT_TRUE(fs::is_regular_file(root / "etc/default/pwtune"));
@@ -195,17 +232,19 @@ TEST_P(SystemComponent, TheUnitStartsThePrefixsProgramAndVerifies) {
         EXPECT_EQ(entry.path().string().find(".wants"), std::string::npos) << "enabled";
 
     if (!tool_found("systemd-analyze")) GTEST_SKIP() << "systemd-analyze not found";
-    // systemd finds the units the unit names (local-fs.target) beside it, on the same root.
-    const fs::path system_units = root / "lib/systemd/system";
+    // systemd finds the units the unit names (local-fs.target) beside it, on the same root,
+    // in the directory of system units that this machine's systemd reads.
+    const fs::path system_units = root / systemd_unit_dir().relative_path();
     fs::create_directories(system_units);
-    fs::copy("/lib/systemd/system", system_units,
+    fs::copy(systemd_unit_dir(), system_units,
              fs::copy_options::recursive | fs::copy_options::skip_existing |
                  fs::copy_options::copy_symlinks);
     const std::string man_path =
         (root.path() / fs::path(row.prefix).relative_path() / "share/man").string();
     ShellResult verify =
-        run_shell("MANPATH=" + shell_quote(man_path) + " systemd-analyze verify --root=" +
-                  shell_quote(root.path().string()) + " pwtune.service 2>&1");
+        run_shell(man_without_sandbox + "MANPATH=" + shell_quote(man_path) +
+                  " systemd-analyze verify --root=" + shell_quote(root.path().string()) +
+                  " pwtune.service 2>&1");
     EXPECT_EQ(verify.exit_status, 0) << verify.output;
     EXPECT_EQ(verify.output, "");
 }
@@ -217,6 +256,48 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, SystemComponent, ::testing::ValuesIn(system_i
                                  if (c == '/') c = '_';
                              return "prefix" + name;
                          });
+
+// /etc/default/pwtune is the administrator's once it is there: an install of the system
+// component puts the defaults there only when there is none, and otherwise beside it as
+// pwtune.new when they differ from it.
+TEST(SystemComponentSettings, AnExistingSettingsFileIsKept) {
+    if (!std::getenv("PW_BIN_DIR")) GTEST_SKIP() << "PW_BIN_DIR is not set";
+    std::string cmake = cmake_command();
+    if (cmake.empty()) GTEST_SKIP() << "cmake not found";
+    const std::string defaults = read_file(source_dir() / "packaging" / "pwtune.default");
+    ASSERT_FALSE(defaults.empty());
+    const std::string edited = defaults + "PWTUNE_ARGS=7\n";
+    struct Row {
+        const char* name;
+        std::optional<std::string> before;  // the settings file before the install
+        std::optional<std::string> beside;  // pwtune.new after it
+    } rows[] = {
+        {"none: the defaults", std::nullopt, std::nullopt},
+        {"the defaults: left alone", defaults, std::nullopt},
+        {"edited: kept, the defaults beside it", edited, defaults},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        pw::testing::TempDirectory root;
+        const fs::path settings = root / "etc/default/pwtune";
+        if (row.before) {
+            fs::create_directories(settings.parent_path());
+            std::ofstream(settings) << *row.before;
+        }
+        ShellResult system = run_shell(system_install(cmake, root.path(), "/usr") + " 2>&1");
+        ASSERT_EQ(system.exit_status, 0) << system.output;
+        EXPECT_EQ(read_file(settings), row.before.value_or(defaults));
+        const fs::path beside = root / "etc/default/pwtune.new";
+        EXPECT_EQ(fs::exists(beside), row.beside.has_value());
+        if (row.beside) {
+            EXPECT_EQ(read_file(beside), *row.beside);
+        }
+        // A second install keeps all of it as it is.
+        system = run_shell(system_install(cmake, root.path(), "/usr") + " 2>&1");
+        ASSERT_EQ(system.exit_status, 0) << system.output;
+        EXPECT_EQ(read_file(settings), row.before.value_or(defaults));
+    }
+}
 
 // Installs from one build for every prefix at the same time, as the tests above run side by
 // side: each installs the unit of its own prefix, never one written for another.
@@ -236,7 +317,7 @@ TEST(SystemComponentsAtOnce, EachInstallsTheUnitOfItsOwnPrefix) {
             at_once += "(" + system_install(cmake, root_of(row), row.prefix) + ") >/dev/null & ";
         ShellResult run = run_shell(at_once + "wait) 2>&1");
         for (const SystemInstall& row : system_installs) {
-            const fs::path unit = root_of(row) / row.unit;
+            const fs::path unit = unit_of(root_of(row), row);
             ASSERT_TRUE(fs::is_regular_file(unit)) << run.output;
             EXPECT_EQ(exec_starts_of(unit), std::vector<std::string>{row.exec_start})
                 << "round " << round;
@@ -252,7 +333,7 @@ struct PageChecker {
 
 const std::vector<PageChecker> page_checkers = {
     {"groff", "groff -man -Tutf8 -ww -z"},
-    {"man", "MANWIDTH=80 man --warnings -l"},
+    {"man", man_without_sandbox + "MANWIDTH=80 man --warnings -l"},
 };
 
 void PrintTo(const PageChecker& checker, std::ostream* out) {

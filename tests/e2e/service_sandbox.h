@@ -41,7 +41,10 @@ class ServiceSandbox {
     ServiceSandbox(const std::filesystem::path& unit, std::vector<std::filesystem::path> writable,
                    std::filesystem::path allowed_file)
         : writable_(std::move(writable)), allowed_file_(std::move(allowed_file)) {
-        if (run_shell("command -v setpriv >/dev/null").exit_status != 0)
+        // Looked up here, in the test's own namespaces: the run's namespaces may lack what a
+        // shell started there needs (the /dev/shm of a library the caller preloads, say).
+        setpriv_ = setpriv_path();
+        if (setpriv_.empty())
             reason_ = "setpriv (util-linux) not found";
         else if (run_shell("command -v systemd-analyze >/dev/null").exit_status != 0)
             reason_ = "systemd-analyze not found";
@@ -70,7 +73,7 @@ class ServiceSandbox {
         arguments.push_back(program);
         arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
         options.arguments = std::move(arguments);
-        program = setpriv_path();
+        program = setpriv_;
         auto before = options.before_start;
         options.before_start = [this, before] {
             if (before) before();
@@ -199,6 +202,7 @@ class ServiceSandbox {
     std::vector<std::filesystem::path> writable_;
     std::filesystem::path allowed_file_;
     std::string reason_;
+    std::string setpriv_;
     std::string capabilities_;  // for setpriv: "+sys_rawio"
     bool no_new_privileges_ = false;
     bool deny_write_execute_ = false;

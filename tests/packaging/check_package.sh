@@ -57,16 +57,26 @@ if grep -q '^[EW]: ' "$work/lintian.log" || ((status)); then
     fail "lintian: errors, warnings or no check (exit status $status)"
 fi
 
-# What the package holds.
+# What the package holds: each program of packaging/programs with its manual page, the unit in
+# systemd's directory of system units (as systemd's pkg-config file names it), its settings,
+# the copyright and the changelog.
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 dpkg-deb -e "$deb" "$work/control"
 doc=$root/usr/share/doc/$package
-for file in usr/bin/pwtune usr/bin/pwboot usr/share/man/man1/pwtune.1.gz \
-    usr/share/man/man1/pwboot.1.gz lib/systemd/system/pwtune.service etc/default/pwtune \
+mapfile -t programs < <(grep '^[a-z]' "$source_dir/packaging/programs")
+unit_dir=$(pkg-config --variable=systemdsystemunitdir systemd)
+[ -n "$unit_dir" ] || fail "systemd's pkg-config file names no systemdsystemunitdir"
+for file in "${programs[@]/#/usr/bin/}" "${programs[@]/%/.1.gz}" \
+    "${unit_dir#/}/pwtune.service" etc/default/pwtune \
     "usr/share/doc/$package/copyright" "usr/share/doc/$package/changelog.gz"; do
+    [[ $file == *.1.gz ]] && file=usr/share/man/man1/$file
     [ -f "$root/$file" ] || fail "missing /$file"
 done
+# Debian 13's systemd reads no unit from /lib, and a merged /usr has nothing of its own there.
+if [ -d "$root/lib" ] && [ "$unit_dir" != /lib/systemd/system ]; then
+    fail "files in /lib: $(cd "$root" && find lib -type f | tr '\n' ' ')"
+fi
 [ "$(cat "$work/control/conffiles")" = "/etc/default/pwtune" ] || fail "conffiles: $(cat "$work/control/conffiles")"
 # Installed, not enabled: no link in a .wants directory, and no script that enables or starts.
 if find "$root" -path '*.wants*' | grep -q .; then fail "the package enables a unit"; fi
@@ -81,7 +91,7 @@ gzip -dc "$doc/changelog.gz" | cmp -s - "$source_dir/debian/changelog" ||
 # Hardened programs, and each loading only the libraries it calls; their debug symbols in the
 # -dbgsym package.
 dpkg-deb -x "$dbgsym" "$work/dbgsym"
-for program in pwtune pwboot; do
+for program in "${programs[@]}"; do
     binary=$root/usr/bin/$program
     flags=$(readelf -d "$binary" | grep FLAGS_1 || true)
     [[ $flags == *NOW* ]] || fail "$program is not bound at start (BIND_NOW)"
@@ -95,14 +105,20 @@ done
 needed() { readelf -d "$root/usr/bin/$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' '; }
 [[ $(needed pwtune) == *libx86emu* ]] || fail "pwtune does not load the emulator: $(needed pwtune)"
 [[ $(needed pwboot) != *libx86emu* ]] || fail "pwboot loads the emulator it never runs: $(needed pwboot)"
+# The C++ runtime is the system's, so that a fix to it reaches the programs.
+for program in "${programs[@]}"; do
+    [[ $(needed "$program") == *libstdc++.so* ]] ||
+        fail "$program carries the C++ runtime in itself: $(needed "$program")"
+done
+dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' || fail "no dependency on libstdc++6"
 
 # pwtune.service as systemd reads it: on a copy of this machine's system units with the
 # package's files beside them, so that the programs and manual page it names are found; and
 # its exposure as systemd rates it.
-units=$root/lib/systemd/system
+units=$root$unit_dir
 unit=$units/pwtune.service
-cp -rn /lib/systemd/system/. "$units/"
-if ! MANPATH=$root/usr/share/man systemd-analyze verify --root="$root" pwtune.service \
+cp -rn "$unit_dir/." "$units/"
+if ! MAN_DISABLE_SECCOMP=1 MANPATH=$root/usr/share/man systemd-analyze verify --root="$root" pwtune.service \
     >"$work/verify.log" 2>&1; then
     cat "$work/verify.log"
     fail "systemd-analyze verify pwtune.service"

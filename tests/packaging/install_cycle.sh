@@ -62,8 +62,12 @@ fi
 check "the unit is installed disabled" '[ "$(systemctl is-enabled pwtune.service)" = disabled ]'
 systemctl enable pwtune.service 2>/dev/null
 echo 'PWTUNE_ARGS=7' >>/etc/default/pwtune
+# What the unit's first start makes (its LogsDirectory), with a port log in it.
+mkdir -p /var/log/pwtune && echo 'OUT 0200 0B' >/var/log/pwtune/ports.log
 quiet_dpkg -r "$package"
-check "remove takes the programs" '[ ! -e /usr/bin/pwtune ] && [ ! -e /lib/systemd/system/pwtune.service ]'
+check "remove takes the programs and the unit" '[ ! -e /usr/bin/pwtune ] &&
+    ! systemd-analyze unit-paths | while read -r dir; do ls "$dir/pwtune.service"; done 2>/dev/null |
+        grep -q .'
 check "remove keeps the edited settings" 'grep -qx "PWTUNE_ARGS=7" /etc/default/pwtune'
 check "remove keeps the unit enabled" '[ -L "$link" ]'
 quiet_dpkg -i /package.deb
@@ -71,6 +75,7 @@ check "a new install keeps the edit" 'grep -qx "PWTUNE_ARGS=7" /etc/default/pwtu
 check "a new install finds the unit enabled" '[ "$(systemctl is-enabled pwtune.service)" = enabled ]'
 quiet_dpkg -P "$package"
 check "purge takes the settings" '[ ! -e /etc/default/pwtune ]'
+check "purge takes the log directory" '[ ! -e /var/log/pwtune ]'
 check "purge takes the enablement" '[ ! -e "$link" ] && [ ! -L "$link" ]'
 check "purge leaves no package behind" '! dpkg -s "$package" >/dev/null 2>&1'
 exit $failures

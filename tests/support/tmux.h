@@ -54,8 +54,11 @@ class TmuxSession {
         static int n = 0;
         return n;
     }
+    // The server and the session's shell start in a locale that is always there, whatever
+    // the caller's (a shell in a locale that is not installed warns first of all).
     std::string tmux(const std::string& args) {
-        return shell_output("tmux -u -L " + socket_ + " " + args + " 2>/dev/null");
+        return shell_output("LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args +
+                            " 2>/dev/null");
     }
     std::string socket_;
 };
