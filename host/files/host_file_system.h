@@ -77,11 +77,12 @@ class HostFileSystem final : public FileSystem {
   private:
     struct Output;
     struct OutputPlace;
+    // Made by value-initialization (emplace()), which zeroes info and info_known.
     struct Drive {
         std::string path;
         Descriptor directory;
-        struct stat info {};  // of the directory, as it was last looked at
-        bool info_known = false;
+        struct stat info;  // of the directory, as it was last looked at
+        bool info_known;
     };
     // What a file open for reading gives a copy of it: its permission bits and group.
     struct CopiedFrom {
