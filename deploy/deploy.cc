@@ -119,12 +119,14 @@ struct Deployment {
     void install();
     void copy_program();
     void note_programmer_place();
+    void note_leftovers();
     void take_signal(const std::string& state);
 };
 
 int Deployment::run() {
     read_program();
     open_medium();
+    note_leftovers();
     boot = medium->read_boot_file();
     scratch.emplace();
     run_pwboot();
@@ -262,10 +264,10 @@ void Deployment::check_result_file() {
 // --yes gives it or the user gives it on the terminal.
 bool Deployment::agreed() {
     if (!needs_consent(check, summary()) || options.yes) return true;
-    if (options.check_only) {
-        std::cout << "The changes marked ! need your consent (on the terminal, or --yes).\n";
-        return false;
-    }
+    if (options.check_only)
+        throw stop(
+            "the changes marked ! need your consent, on the terminal or by --yes; "
+            "nothing was installed (--check)");
     if (!::isatty(STDIN_FILENO))
         throw stop(
             "the changes marked ! need your consent: run pwdeploy on a terminal, or with "
@@ -324,7 +326,7 @@ void Deployment::install() {
     } catch (const Failure& failure) {
         throw Failure(std::string(failure.what()) + kept);
     }
-    std::cout << "Installed: " << medium->where() << "/" << boot_name << " holds " << command;
+    std::cout << "Installed: " << medium->shown(boot_name) << " holds " << command;
     if (boot) std::cout << "; the old one is kept as " << backup;
     std::cout << ".\n";
     try {
@@ -339,7 +341,17 @@ void Deployment::copy_program() {
     std::string name = find_name(medium->names(), programmer_file_name)
                            .value_or(std::string(programmer_file_name));
     medium->replace_file(name, *program, &program_status);
-    std::cout << "Copied " << options.program << " to " << medium->where() << "/" << name << ".\n";
+    std::cout << "Copied " << options.program << " to " << medium->shown(name) << ".\n";
+}
+
+// The temporary files of an install that a power cut or a kill cut short: each holds a file
+// that never took its name.
+void Deployment::note_leftovers() {
+    for (const std::string& name : medium->names())
+        if (is_temporary_name(name))
+            std::cout << medium->shown(name)
+                      << " is left from an install that was cut short (a file that never took "
+                         "its name): remove it when the boot file is as it should be.\n";
 }
 
 void Deployment::note_programmer_place() {

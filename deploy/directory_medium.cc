@@ -59,13 +59,14 @@ class DirectoryMedium : public Medium {
         : directory_(std::move(directory)), where_(std::move(where)) {}
 
     std::string where() const override { return where_; }
+    std::string shown(const std::string& name) const override { return where_ + "/" + name; }
 
     std::vector<std::string> names() override { return entry_names(directory_.get()); }
 
     std::optional<FileOnMedium> read_boot_file() override {
         std::optional<std::string> name = find_name(names(), boot_file_name);
         if (!name) return std::nullopt;
-        const std::string shown = where_ + "/" + *name;
+        const std::string shown = this->shown(*name);
         host::Descriptor file(host::sys::openat(directory_.get(), name->c_str(),
                                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!file.valid() && errno == ELOOP)
@@ -110,7 +111,7 @@ class DirectoryMedium : public Medium {
     FileOnMedium read_result() override {
         std::optional<std::string> name = find_name(names(), result_file_name);
         if (!name) throw Failure("pwboot left no PWTEMP.BAT in " + where_ + ": run pwdeploy again");
-        const std::string shown = where_ + "/" + *name;
+        const std::string shown = this->shown(*name);
         host::Descriptor file(host::sys::openat(directory_.get(), name->c_str(),
                                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat status;
@@ -164,9 +165,8 @@ class DirectoryMedium : public Medium {
             return;  // not pwboot's any more: someone else's to remove
         WriteOutcome outcome = remove_name(directory_.get(), *name);
         if (!outcome.ok())
-            throw Failure("cannot remove " + where_ + "/" + *name + " (" +
-                          std::string(outcome.step) + ": " + explain_system_error(outcome.error) +
-                          ")");
+            throw Failure("cannot remove " + shown(*name) + " (" + std::string(outcome.step) +
+                          ": " + explain_system_error(outcome.error) + ")");
     }
 
     const struct stat* boot_file_status() const override {
@@ -176,7 +176,7 @@ class DirectoryMedium : public Medium {
   private:
     void fail_unless(const WriteOutcome& outcome, const std::string& name) const {
         if (outcome.ok()) return;
-        throw Failure("cannot write " + where_ + "/" + name + " (" + std::string(outcome.step) +
+        throw Failure("cannot write " + shown(name) + " (" + std::string(outcome.step) +
                       "): " + explain_system_error(outcome.error));
     }
 

@@ -62,6 +62,9 @@ class ImageMedium : public Medium {
     }
 
     std::string where() const override { return where_; }
+    std::string shown(const std::string& name) const override {
+        return where_ + (directory_.empty() ? "" : "\\") + name;
+    }
 
     std::vector<std::string> names() override {
         ChildOutcome listed = mtools("mdir", {"-a", "-b", on_medium("") + "/"});
@@ -153,9 +156,6 @@ class ImageMedium : public Medium {
 
     std::string on_medium(const std::string& name) const {
         return "::" + directory_ + (name.empty() ? "" : "/" + name);
-    }
-    std::string shown(const std::string& name) const {
-        return where_ + (directory_.empty() ? "" : "\\") + name;
     }
 
     ChildOutcome mtools(const std::string& command, std::vector<std::string> arguments) {

@@ -33,6 +33,8 @@ class Medium {
 
     // The boot directory as the user knows it, for what pwdeploy says.
     virtual std::string where() const = 0;
+    // A file of the boot directory, the same way: /mnt/dos/AUTOEXEC.BAT, disk.img:\AUTOEXEC.BAT.
+    virtual std::string shown(const std::string& name) const = 0;
     // The names in the boot directory.
     virtual std::vector<std::string> names() = 0;
     // The boot file; nothing when the boot directory has none. Fails when there is one that

@@ -18,12 +18,16 @@
 //   PW_FAULT_CRASH   segv, fpe, ill or abort: a read of standard input that gets the byte '!'
 //                    faults there, in a way the kernel signals (a read of address 0, a division
 //                    by zero, an illegal instruction) or by abort; independent of the above
+//   PW_FAULT_PROGRAM the name of the one program that the settings are for (pwdeploy, say,
+//                    whose pwboot gets the same environment): in any other program the
+//                    injector counts, traces and fails nothing
 // A call is traced by what it was made on: a path as the call names it (its last component),
 // and a descriptor by its number and what it was opened on; a name opened or looked up in a
 // directory that a descriptor holds is shown after that directory's last component
 // ("c/PWTEMP.BAT"). A failing close closes the descriptor all the same, as Linux does; any other
 // failing call does nothing. The injector's own calls go straight to the C library.
 #include <dlfcn.h>
+#include <errno.h>  // program_invocation_short_name
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -100,6 +104,8 @@ struct Plan {
     char names[tracked_descriptors][name_length] = {};
 
     Plan() {
+        const char* only = std::getenv("PW_FAULT_PROGRAM");
+        if (only && std::strcmp(only, program_invocation_short_name) != 0) return;
         const char* call = std::getenv("PW_FAULT_CALL");
         for (int k = 0; call && k < kind_count; ++k)
             if (std::strcmp(call, kind_names[k]) == 0) kind = k;
