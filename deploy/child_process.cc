@@ -134,9 +134,11 @@ ChildOutcome run_child(const ChildProgram& program) {
         output.write.reset();
         errors.write.reset();
         if (!gather(output.read.get(), errors.read.get(), outcome)) {
-            // The pipes failed: the program's words are lost, and so is its run.
+            // The pipes failed: the program's words are lost, and so is its run. It is let
+            // finish all the same (a write cut off halfway would leave the medium in pieces).
             int lost = errno;
-            ::kill(child, SIGKILL);
+            output.read.reset();
+            errors.read.reset();
             signals::wait_for_child(child);
             outcome.start_error = lost != 0 ? lost : EIO;
             return outcome;

@@ -68,6 +68,10 @@ class ImageMedium : public Medium {
 
     std::vector<std::string> names() override {
         ChildOutcome listed = mtools("mdir", {"-a", "-b", on_medium("") + "/"});
+        if (!listed.ok() && !directory_.empty() &&
+            listed.errors.find("not found") != std::string::npos)
+            throw Failure("there is no directory " + dos_path(directory_) + " in " + path_ +
+                          ": name the boot directory with --directory as it is on the medium");
         if (!listed.ok()) fail("cannot list", where_, listed);
         std::vector<std::string> names;
         std::string_view rest = listed.output;
