@@ -134,14 +134,11 @@ ChildOutcome run_child(const ChildProgram& program) {
         output.write.reset();
         errors.write.reset();
         if (!gather(output.read.get(), errors.read.get(), outcome)) {
-            // The pipes failed: the program's words are lost, and so is its run. It is let
-            // finish all the same (a write cut off halfway would leave the medium in pieces).
-            int lost = errno;
+            // The pipes failed: the program's words are lost. It is let finish all the same (a
+            // write cut off halfway would leave the medium in pieces).
+            outcome.pipe_error = errno != 0 ? errno : EIO;
             output.read.reset();
             errors.read.reset();
-            signals::wait_for_child(child);
-            outcome.start_error = lost != 0 ? lost : EIO;
-            return outcome;
         }
     }
     int status = program.interactive ? signals::wait_handing_on(child, outcome.signal)

@@ -30,8 +30,9 @@ struct ChildOutcome {
     int status = -1;      // the exit status, or 128 + the signal that ended it
     std::string output;   // what it wrote to standard output (not interactive)
     std::string errors;   // and to standard error
+    int pipe_error = 0;   // the errno when what it wrote could not be read: its words are lost
     int signal = 0;       // interactive: a held signal that came meanwhile (handed on to it)
-    bool ok() const { return start_error == 0 && status == 0; }
+    bool ok() const { return start_error == 0 && status == 0 && pipe_error == 0; }
 };
 
 ChildOutcome run_child(const ChildProgram& program);

@@ -295,36 +295,44 @@ void Deployment::take_signal(const std::string& state) {
 
 void Deployment::install() {
     const std::string boot_name = boot ? boot->name : std::string(boot_file_name);
-    take_signal("nothing was changed");
+    const std::string untouched = "nothing was changed";
+    take_signal(untouched);
     if (boot) {
         for (int attempt = 0; backup.empty(); ++attempt) {
             std::optional<std::string> name = backup_name(medium->names(), boot->name);
             if (!name)
                 throw Failure("no backup name is left in " + medium->where() + " (" + boot->name +
-                              ".999 is taken): remove old backups; nothing was changed");
+                              ".999 is taken): remove old backups; " + untouched);
             try {
                 if (medium->add_file(*name, boot->bytes, medium->boot_file_status()))
                     backup = *name;
             } catch (const Failure& failure) {
-                throw Failure(std::string(failure.what()) + "; nothing was changed");
+                throw Failure(std::string(failure.what()) + "; " + boot_name + " is unchanged");
             }
             if (backup.empty() && attempt + 1 == backup_attempts)
                 throw Failure("every backup name was taken meanwhile in " + medium->where() +
-                              ": run pwdeploy again; nothing was changed");
+                              ": run pwdeploy again; " + untouched);
         }
     }
-    const std::string kept =
-        boot ? "; " + boot_name + " is the old one, kept also as " + backup : std::string();
-    take_signal(boot ? boot_name + " is the old one, kept also as " + backup
-                     : "nothing was changed");
+    // What the medium holds from here on, until the boot file is replaced.
+    const std::string old_state =
+        boot ? boot_name + " is unchanged, and kept also as " + backup : untouched;
     try {
+        take_signal(old_state);
         copy_program();
-        take_signal(boot ? boot_name + " is the old one, kept also as " + backup
-                         : "the boot file is not made yet");
+        take_signal(old_state);
         medium->check_unchanged(boot);
         medium->replace_file(boot_name, result.bytes, medium->boot_file_status());
+    } catch (const NotOnMedium& failure) {
+        throw Failure(std::string(failure.what()) + "; " + boot_name +
+                      " holds the new file, which may not be on the medium yet" +
+                      (boot ? " (the old one is kept as " + backup + ")" : std::string()));
+    } catch (const Uncertain& failure) {
+        throw Failure(std::string(failure.what()) + "; " + boot_name +
+                      " holds the old file or the new one, whole" +
+                      (boot ? " (the old one is kept also as " + backup + ")" : std::string()));
     } catch (const Failure& failure) {
-        throw Failure(std::string(failure.what()) + kept);
+        throw Failure(std::string(failure.what()) + "; " + old_state);
     }
     std::cout << "Installed: " << medium->shown(boot_name) << " holds " << command;
     if (boot) std::cout << "; the old one is kept as " << backup;
@@ -340,7 +348,11 @@ void Deployment::copy_program() {
     if (!program) return;
     std::string name = find_name(medium->names(), programmer_file_name)
                            .value_or(std::string(programmer_file_name));
-    medium->replace_file(name, *program, &program_status);
+    try {
+        medium->replace_file(name, *program, &program_status);
+    } catch (const Failure& failure) {
+        throw Failure(failure.what());  // whatever became of PWTUNE.EXE, the boot file is old
+    }
     std::cout << "Copied " << options.program << " to " << medium->shown(name) << ".\n";
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -176,6 +177,10 @@ class DirectoryMedium : public Medium {
   private:
     void fail_unless(const WriteOutcome& outcome, const std::string& name) const {
         if (outcome.ok()) return;
+        if (outcome.placed)
+            throw NotOnMedium("cannot put " + shown(name) + " on the medium (" +
+                              std::string(outcome.step) +
+                              "): " + explain_system_error(outcome.error));
         throw Failure("cannot write " + shown(name) + " (" + std::string(outcome.step) +
                       "): " + explain_system_error(outcome.error));
     }
@@ -209,6 +214,9 @@ std::unique_ptr<Medium> open_directory_medium(const std::string& path,
         where += "/" + *name;
         directory = open_directory(directory.get(), *name, where);
     }
+    // Two installs at once in one boot directory would take each other's PWTEMP.BAT.
+    if (host::sys::flock(directory.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        throw Failure("another pwdeploy is installing in " + where + ": wait until it has ended");
     return std::make_unique<DirectoryMedium>(std::move(directory), std::move(where));
 }
 

@@ -21,6 +21,18 @@ class Failure : public std::runtime_error {
     int status_;
 };
 
+// A file that took its name, but whose putting on the medium failed (a sync, a read-back).
+class NotOnMedium : public Failure {
+  public:
+    using Failure::Failure;
+};
+
+// A file that may or may not have taken its name: what said so was lost.
+class Uncertain : public Failure {
+  public:
+    using Failure::Failure;
+};
+
 // A stop by a check, or by the user's answer: exit status 1.
 inline Failure stop(const std::string& line) {
     return Failure(line, stopped_status);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -182,7 +183,10 @@ class ImageMedium : public Medium {
     [[noreturn]] static void fail(const std::string& what, const std::string& where,
                                   const ChildOutcome& outcome) {
         std::string words = first_line(outcome.errors);
-        if (words.empty()) words = "mtools ended with status " + std::to_string(outcome.status);
+        if (outcome.pipe_error != 0)
+            words = "its words could not be read: " + explain_system_error(outcome.pipe_error);
+        else if (words.empty())
+            words = "mtools ended with status " + std::to_string(outcome.status);
         const bool full = words.find("Disk full") != std::string::npos ||
                           words.find("No space") != std::string::npos;
         throw Failure(
@@ -196,10 +200,13 @@ class ImageMedium : public Medium {
         return std::move(typed.output);
     }
 
-    void sync() {
-        if (host::sys::fsync(image_.get()) != 0)
-            throw Failure("cannot put " + path_ +
-                          " on its disk (fsync): " + explain_system_error(errno));
+    // Puts what mtools wrote on the medium; `placed`: a file has taken its name already.
+    void sync(bool placed = false) {
+        if (host::sys::fsync(image_.get()) == 0) return;
+        const std::string line =
+            "cannot put " + path_ + " on its disk (fsync): " + explain_system_error(errno);
+        if (placed) throw NotOnMedium(line);
+        throw Failure(line);
     }
 
     // Takes a temporary file away again, as far as it goes: what failed is what is reported.
@@ -208,6 +215,17 @@ class ImageMedium : public Medium {
             mtools("mdel", {on_medium(name)});
             host::sys::fsync(image_.get());
         } catch (const Failure&) {
+        }
+    }
+
+    // Whether the name holds the bytes after an mmove that failed, or whose words were lost
+    // (the move may have been made all the same); Uncertain when that cannot be told.
+    bool took_its_name(const std::string& name, std::string_view bytes) {
+        try {
+            return find_name(names(), name) == name && read_file(name) == bytes;
+        } catch (const Failure& failure) {
+            throw Uncertain("cannot tell whether " + shown(name) + " took the new file (" +
+                            failure.what() + ")");
         }
     }
 
@@ -239,16 +257,22 @@ class ImageMedium : public Medium {
         }
         ChildOutcome moved =
             mtools("mmove", {"-D", replace ? "o" : "s", on_medium(temporary), on_medium(name)});
-        if (!moved.ok()) {
+        if (!moved.ok() && !took_its_name(name, bytes)) {
             remove(temporary);
             if (!replace && find_name(names(), name)) return false;
             fail("cannot write", shown(name), moved);
         }
-        sync();
-        if (read_file(name) != bytes)
-            throw Failure(shown(name) +
-                          " does not read back as written: check the image with "
-                          "fsck.fat -n");
+        sync(true);
+        std::string read_back;
+        try {
+            read_back = read_file(name);
+        } catch (const Failure& failure) {
+            throw NotOnMedium(failure.what());
+        }
+        if (read_back != bytes)
+            throw NotOnMedium(shown(name) +
+                              " does not read back as written: check the image "
+                              "with fsck.fat -n");
         return true;
     }
 
@@ -292,6 +316,11 @@ std::unique_ptr<Medium> open_image_medium(const ImageChoice& choice) {
     if (host::sys::fstat(image.get(), &status) != 0 ||
         (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)))
         throw Failure(choice.path + " is neither a directory, a disk image nor a block device");
+    // mtools takes no lock of an image: two installs at once would write over each other. The
+    // lock lasts as long as a command started with the image's descriptor.
+    if (host::sys::flock(image.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        throw Failure("another pwdeploy is installing on " + choice.path +
+                      ": wait until it has ended");
     const std::uint32_t sector_size = sector_size_of(image.get(), status);
     std::string first(sector_size, '\0');
     ssize_t got = host::sys::pread(image.get(), first.data(), first.size(), 0);

@@ -83,7 +83,9 @@ WriteOutcome write_whole(int directory, const std::string& name, std::string_vie
         outcome.error = error;
         return outcome;
     }
-    return sync_directory(directory);
+    outcome = sync_directory(directory);
+    outcome.placed = true;
+    return outcome;
 }
 
 WriteOutcome remove_name(int directory, const std::string& name) {

@@ -21,6 +21,7 @@ enum class Placement {
 struct WriteOutcome {
     int error = 0;               // 0: done; else the errno of the step that failed
     std::string_view step = {};  // what failed: "create", "write", "sync", "rename", ...
+    bool placed = false;         // the name holds the new file (a later step failed)
     bool ok() const { return error == 0; }
 };
 

@@ -33,15 +33,15 @@ inline ProcessResult run_pwdeploy(const std::vector<std::string>& arguments,
     return run_process(built_program("pwdeploy"), options);
 }
 
-struct ImageKind {
-    const char* name;
-    int fat_bits;  // 16 or 32
-    bool partitioned;
-};
-
 inline constexpr std::size_t image_sector = 512;
 inline constexpr std::size_t partition_start = 2048;  // sectors: 1 MiB
-inline constexpr std::size_t image_mib = 40;          // room for FAT32's clusters
+
+struct ImageKind {
+    const char* name;
+    int fat_bits;  // 12, 16 or 32
+    bool partitioned;
+    std::size_t mib = 40;  // room for FAT32's clusters
+};
 
 inline std::uint64_t volume_offset(const ImageKind& kind) {
     return kind.partitioned ? partition_start * image_sector : 0;
@@ -56,10 +56,10 @@ inline std::string mtools_drive(const std::filesystem::path& image, const ImageK
 // has one, its file system, and the files in its root (mcopy keeps each name's case).
 inline void make_image(const std::filesystem::path& image, const ImageKind& kind,
                        const std::map<std::string, std::string>& files) {
-    const std::size_t sectors = (image_mib << 20) / image_sector;
+    const std::size_t sectors = (kind.mib << 20) / image_sector;
     {
         std::ofstream out(image, std::ios::binary);
-        out.seekp(static_cast<std::streamoff>(image_mib << 20) - 1);
+        out.seekp(static_cast<std::streamoff>(kind.mib << 20) - 1);
         out.put('\0');
     }
     std::size_t volume_sectors = sectors;
