@@ -1,5 +1,5 @@
 // The install tree as `cmake --install build --prefix P` lays it out for users and for the
-// Debian package: the two programs in P/bin, their manual pages in P/share/man/man1, and
+// Debian package: the programs in P/bin, their manual pages in P/share/man/man1, and
 // pages that the manual tools read without a warning.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -88,7 +88,7 @@ const std::vector<std::string> man_pages = [] {
 }();
 
 TEST(InstalledPrograms, TheListHoldsTheProgrammerAndTheInstaller) {
-    for (const char* program : {"pwtune", "pwboot"})
+    for (const char* program : {"pwtune", "pwboot", "pwdeploy"})
         EXPECT_NE(std::find(programs.begin(), programs.end(), program), programs.end()) << program;
 }
 
@@ -149,6 +149,17 @@ TEST_F(InstallTree, InstalledProgrammerRunsOutsideTheBuildTree) {
                                 shell_quote((prefix_ / "bin" / "pwtune").string()) + " 2>&1");
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_NE(run.output.find("TARVIK LABS"), std::string::npos) << run.output;
+}
+
+// The installed pwdeploy starts the pwboot beside it, outside the build tree.
+TEST_F(InstallTree, InstalledInstallerRunsThePwbootBesideIt) {
+    pw::testing::TempDirectory medium;
+    pw::testing::write_file(medium / "AUTOEXEC.BAT", "ECHO OFF\r\n");
+    ShellResult run = run_shell("printf yy | env -i PATH=/usr/bin:/bin PW_SCREEN=headless " +
+                                shell_quote((prefix_ / "bin" / "pwdeploy").string()) + " " +
+                                shell_quote(medium.path().string()) + " 5 2>&1");
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(read_file(medium / "AUTOEXEC.BAT"), "ECHO OFF\r\nPWTUNE 5\r\n");
 }
 
 TEST_F(InstallTree, ManPagesLandInManOneAsTheirSources) {

@@ -95,6 +95,29 @@ TEST(PwdeployChecks, FailuresOfTheSystemStopItBeforeAnythingChanges) {
     }
 }
 
+// pwdeploy reads the boot file's lines as pwboot does, whatever ends them: its check finds
+// pwboot's result whole for each of these.
+TEST(PwdeployChecks, TheLinesAreReadAsPwbootReadsThem) {
+    const std::string rows[] = {
+        "ECHO OFF\rPATH C:\\DOS\r",
+        "ECHO OFF\n\rPATH C:\\DOS\n\r",
+        std::string("ECHO\0 OFF\r\0\nPATH C:\\DOS\r\n", 25),
+        "ECHO OFF\r\n\r\n\r\nPATH C:\\DOS",
+        "ECHO OFF\r\nPATH C:\\DOS\r\n\x1A",
+        "\r\n\r\nECHO OFF\r\n",
+        "   \r\n\t\r\n",
+    };
+    for (const std::string& bytes : rows) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        TempDirectory directory;
+        fs::create_directories(directory / "c");
+        write_file(directory / "c" / "AUTOEXEC.BAT", bytes);
+        ProcessResult result = run_pwdeploy({(directory / "c").string(), "5"});
+        EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+        EXPECT_EQ(read_file(directory / "c" / "AUTOEXEC.001"), bytes);
+    }
+}
+
 class PwdeployOnReadOnlyMounts : public ::testing::Test {
   protected:
     void SetUp() override {
