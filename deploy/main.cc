@@ -16,10 +16,8 @@ constexpr host::ProgramDescription program{
 void say(const std::string& line) {
     if (!line.empty()) std::cerr << "pwdeploy: " << line << "\n" << std::flush;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
+int run(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     auto parsed = deploy::parse_options(arguments);
     if (const auto* problem = std::get_if<deploy::UsageError>(&parsed)) {
@@ -52,4 +50,13 @@ int main(int argc, char** argv) {
     std::cout << std::flush;
     if (signal != 0) deploy::signals::end_by(signal);
     return status;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (...) {  // memory ran out before the run, or while its line was made
+        return deploy::failed_status;
+    }
 }

@@ -61,7 +61,7 @@ TEST(PartitionTable, TheVolumeToUse) {
     };
     const Row rows[] = {
         {"a file system on the whole image", fat_boot_sector(), 0, 0, 0},
-        {"the first partition", master_boot_record({{0x06, 2048}}), 0, 2048 * 512, 1},
+        {"the first partition", master_boot_record({{0x06, 2048}}), 0, 2048 * 512ull, 1},
         {"the first FAT one", master_boot_record({{0x83, 2048}, {0x0C, 10000}}), 0, 10000 * 512ull,
          2},
         {"a named one", master_boot_record({{0x0E, 63}, {0x0B, 5000}}), 2, 5000 * 512ull, 2},
