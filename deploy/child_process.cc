@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 
 #include "deploy/signals.h"
 #include "host/system_calls.h"
@@ -67,6 +68,25 @@ bool gather(int output, int errors, ChildOutcome& outcome) {
     }
     return true;
 }
+// Passes what the interactive program prints on to standard output, keeping the last of it,
+// and hands on the held signals that come meanwhile.
+void relay(int from, pid_t child, ChildOutcome& outcome) {
+    std::string chunk(read_chunk, '\0');
+    for (;;) {
+        if (std::optional<int> signal = signals::wait_readable(from)) {
+            if (outcome.signal == 0) outcome.signal = *signal;
+            ::kill(child, *signal);
+            continue;
+        }
+        ssize_t got = host::sys::read(from, chunk.data(), chunk.size());
+        if (got <= 0) return;  // its end; or a failure, after which what it prints is lost
+        const auto size = static_cast<std::size_t>(got);
+        host::write_all(STDOUT_FILENO, chunk.data(), size);
+        outcome.output.append(chunk, 0, size);
+        if (outcome.output.size() > relay_kept)
+            outcome.output.erase(0, outcome.output.size() - relay_kept);
+    }
+}
 }  // namespace
 
 std::vector<std::string> environment_with(const std::vector<std::string>& removed,
@@ -98,6 +118,13 @@ ChildOutcome run_child(const ChildProgram& program) {
     if (program.interactive) {
         flags |= POSIX_SPAWN_SETSIGMASK;
         posix_spawnattr_setsigmask(&attributes, &signals::mask_at_start());
+        if (program.relay_output) {
+            if (!output.make()) {
+                outcome.start_error = errno;
+                return outcome;
+            }
+            posix_spawn_file_actions_adddup2(&actions, output.write.get(), STDOUT_FILENO);
+        }
     } else {
         if (!output.make() || !errors.make()) {
             outcome.start_error = errno;
@@ -130,6 +157,11 @@ ChildOutcome run_child(const ChildProgram& program) {
         outcome.start_error = error;
         return outcome;
     }
+    if (program.interactive && program.relay_output) {
+        output.write.reset();
+        relay(output.read.get(), child, outcome);
+        output.read.reset();
+    }
     if (!program.interactive) {
         output.write.reset();
         errors.write.reset();
@@ -141,8 +173,10 @@ ChildOutcome run_child(const ChildProgram& program) {
             errors.read.reset();
         }
     }
-    int status = program.interactive ? signals::wait_handing_on(child, outcome.signal)
+    int first_signal = 0;
+    int status = program.interactive ? signals::wait_handing_on(child, first_signal)
                                      : signals::wait_for_child(child);
+    if (outcome.signal == 0) outcome.signal = first_signal;
     outcome.status = status_of(status);
     return outcome;
 }

@@ -23,12 +23,17 @@ struct ChildProgram {
     // group of its own with the held signals held, so that neither the terminal's keys nor a
     // signal to pwdeploy stop it in the middle of a write.
     bool interactive = false;
+    // Interactive: standard output goes through a pipe to pwdeploy's own, a copy of it kept
+    // (the last relay_kept bytes), for a program that prints as to a pipe anyway.
+    bool relay_output = false;
 };
+
+inline constexpr std::size_t relay_kept = 1 << 16;
 
 struct ChildOutcome {
     int start_error = 0;  // the errno when the program could not be started
     int status = -1;      // the exit status, or 128 + the signal that ended it
-    std::string output;   // what it wrote to standard output (not interactive)
+    std::string output;   // what it wrote to standard output (not interactive, or relayed)
     std::string errors;   // and to standard error
     int pipe_error = 0;   // the errno when what it wrote could not be read: its words are lost
     int signal = 0;       // interactive: a held signal that came meanwhile (handed on to it)

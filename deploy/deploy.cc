@@ -134,8 +134,7 @@ int Deployment::run() {
     const bool unchanged = boot && boot->bytes == result.bytes;
     if (!unchanged)
         std::cout << describe_changes(
-            check, summary(),
-            medium->where() + "/" + (boot ? boot->name : std::string(boot_file_name)));
+            check, summary(), medium->shown(boot ? boot->name : std::string(boot_file_name)));
     if (!unchanged && !agreed()) return stopped_status;
     if (options.check_only) {
         std::cout << "Nothing was installed (--check).\n";
@@ -192,14 +191,21 @@ void Deployment::run_pwboot() {
         {"PW_DRIVE_C=" + drive.directory, "PW_CWD=C:\\", "PW_SCREEN_DUMP=" + dump});
     if (drive.descriptor >= 0)
         pwboot.descriptors.emplace_back(drive.descriptor, pwboot_drive_descriptor);
+    // pwboot prints to a standard output that is no terminal (or a dumb one), and its dump then
+    // stays blank: what it prints tells how it ended.
+    const char* screen = std::getenv("PW_SCREEN");
+    const char* term = std::getenv("TERM");
+    const bool headless = screen && std::string_view(screen) == "headless";
+    const bool terminal =
+        ::isatty(STDOUT_FILENO) && term && term[0] != '\0' && std::string_view(term) != "dumb";
+    pwboot.relay_output = !headless && !terminal;
+    std::cout << std::flush;
     ChildOutcome ran = run_child(pwboot);
     if (ran.start_error != 0)
         throw Failure("cannot start " + pwboot.arguments[0] + ": " +
                       explain_system_error(ran.start_error));
-    // pwboot draws on the terminal, and leaves the cursor behind its last prompt.
-    const char* screen = std::getenv("PW_SCREEN");
-    if (::isatty(STDOUT_FILENO) && !(screen && std::string_view(screen) == "headless"))
-        std::cout << "\n";
+    // pwboot leaves the cursor behind its last prompt.
+    if (!headless) std::cout << "\n";
     if (ran.signal != 0) throw Interrupted{ran.signal, "nothing was installed"};
     if (ran.status == 255)  // a host setting refused: pwboot's own line says which
         throw Failure("", failed_status);
@@ -217,7 +223,9 @@ void Deployment::run_pwboot() {
         }
     }
     if (!last) throw Failure("pwboot left no screen dump to tell how it ended: run pwdeploy again");
-    const Ending ending = ending_of(*last);
+    const Ending ending = shows_anything(*last) || !pwboot.relay_output
+                              ? ending_of(*last)
+                              : ending_of_printed(ran.output);
     const ReportContext context{medium->where(), last->columns,
                                 static_cast<int>(last->rows.size())};
     switch (ending.kind) {
@@ -235,7 +243,7 @@ void Deployment::run_pwboot() {
             if (screen_too_small(context))
                 throw Failure(explain_error(5, context) + "; nothing was installed");
             throw Failure("pwboot ended on a screen that pwdeploy does not know (" +
-                          shown_line(ending.first_line) + "): nothing was installed");
+                          shown_line(ending.line) + "): nothing was installed");
     }
 }
 

@@ -54,6 +54,42 @@ std::optional<Screen> parse_screen_dump(std::string_view dump) {
     return screen;
 }
 
+bool shows_anything(const Screen& screen) {
+    for (const std::string& row : screen.rows)
+        if (row.find_first_not_of(' ') != std::string::npos) return true;
+    return false;
+}
+
+Ending ending_of_printed(std::string_view printed) {
+    Ending ending;
+    if (std::size_t report = printed.rfind(report_start); report != std::string_view::npos) {
+        std::string_view rest = printed.substr(report + report_start.size());
+        rest = rest.substr(std::min(rest.find_first_not_of(' '), rest.size()));
+        int code = 0;
+        auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), code);
+        if (error == std::errc() && end != rest.data()) {
+            ending.kind = rest.find(long_report_line) != std::string_view::npos
+                              ? Ending::Kind::long_report
+                              : Ending::Kind::short_report;
+            ending.code = code;
+            return ending;
+        }
+    }
+    if (printed.find(usage_line) != std::string_view::npos) {
+        ending.kind = Ending::Kind::usage;
+    } else if (printed.find(cancellation_line) != std::string_view::npos) {
+        ending.kind = Ending::Kind::cancellation;
+    } else if (printed.find(final_prompt) != std::string_view::npos &&
+               printed.find(confirmation_end) != std::string_view::npos) {
+        ending.kind = Ending::Kind::completion;
+    } else {
+        std::string_view text = printed.substr(0, printed.find_last_not_of(" \r\n") + 1);
+        std::size_t start = text.find_last_of("\r\n");
+        ending.line = std::string(text.substr(start == std::string_view::npos ? 0 : start + 1));
+    }
+    return ending;
+}
+
 Ending ending_of(const Screen& screen) {
     // The screens' lines wrap onto the next row on a narrow screen: the rows read on as one text.
     std::string all;
@@ -83,7 +119,7 @@ Ending ending_of(const Screen& screen) {
         for (const std::string& row : screen.rows) {
             std::string_view shown = without_end_blanks(row);
             if (shown.find_first_not_of(' ') == std::string_view::npos) continue;
-            ending.first_line = std::string(shown.substr(shown.find_first_not_of(' ')));
+            ending.line = std::string(shown.substr(shown.find_first_not_of(' ')));
             break;
         }
     }

@@ -28,10 +28,18 @@ struct Ending {
                        // question, say
     };
     Kind kind = Kind::other;
-    int code = 0;            // the error number of a report
-    std::string first_line;  // other: the first row that shows anything, without end blanks
+    int code = 0;      // the error number of a report
+    std::string line;  // other: a line it shows (the first row of a screen, the last printed)
 };
 
 Ending ending_of(const Screen& screen);
+
+// Whether the screen shows anything: on a standard output that is not a terminal, pwboot
+// prints to the output and its dump stays blank.
+bool shows_anything(const Screen& screen);
+
+// The same told from what pwboot printed to a standard output that is not a terminal (its
+// screens one after the other, in code page 437 or UTF-8, lines ended by CR LF or LF).
+Ending ending_of_printed(std::string_view printed);
 
 }  // namespace deploy

@@ -89,10 +89,51 @@ TEST(ScreenDump, EachEndingOfPwboot) {
     }
 }
 
+// What pwboot prints to a pipe: its screens one after the other, CR LF line ends.
+TEST(ScreenDump, TheEndingFromWhatWasPrinted) {
+    using Kind = Ending::Kind;
+    const std::string information =
+        "Tarvik Labs   Portwise Tri Selftuner   INSTALLATION\r\n"
+        "Is it ok to modify the Autoexec.BAT file?\r\nPress  Y   or  N  ";
+    const std::string confirmation =
+        "Any old reference to PWTUNE is removed and the \r\ncommand PWTUNE 5 is added to "
+        "C:\\AUTOEXEC.BAT\r\n   The program PWTUNE.EXE will be copied to C:\\";
+    struct Row {
+        const char* name;
+        std::string printed;
+        Kind kind;
+        int code;
+    };
+    const Row rows[] = {
+        {"completion", information + confirmation + "\r\n\r\nPress any key to continue   ",
+         Kind::completion, 0},
+        {"cancellation",
+         information + "The normal installation has been terminated.  No changes\r\n" +
+             "Press any key to continue   ",
+         Kind::cancellation, 0},
+        {"a report after the confirmation",
+         information + confirmation + "Unexpected error number  61 \r\n\r\n\r\n",
+         Kind::short_report, 61},
+        {"the long report",
+         information + confirmation +
+             "Unexpected error number  70 \r\n\r\n\r\nCan not copy "
+             "your Autoexec.BAT file to the A: drive\r\n",
+         Kind::long_report, 70},
+        {"the question only", information, Kind::other, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ending ending = ending_of_printed(row.printed);
+        EXPECT_EQ(ending.kind, row.kind);
+        EXPECT_EQ(ending.code, row.code);
+    }
+    EXPECT_EQ(ending_of_printed(information).line, "Press  Y   or  N");
+}
+
 TEST(ScreenDump, AnUnknownScreenNamesItsFirstLine) {
     Ending ending = ending_of_dump(
         dump({{8, 1, "Illegal function call in line 0 of module PWBOOT   "}}, 80, 9));
-    EXPECT_EQ(ending.first_line, "Illegal function call in line 0 of module PWBOOT");
+    EXPECT_EQ(ending.line, "Illegal function call in line 0 of module PWBOOT");
 }
 
 TEST(ScreenDump, SizeFromTheDump) {

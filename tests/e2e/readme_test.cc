@@ -1,11 +1,13 @@
 // The README's commands for the card and for DOS media, run as written: every shell block of
 // the sections from "Programming the real card" to "The terminal" carries a tag
-// (`<!-- readme-test: KIND -->`), and each is run by bash -e, in the order a user follows them,
-// in a private mount namespace where /mnt, /media and /tmp are the test's own. The DOS media
-// are a directory (a partition already mounted), a disk image made with mkfs.fat and mtools,
-// and, where the kernel has vfat and loop devices, the image's partition mounted as the README
-// mounts it. Where vfat or loop devices are missing, only the lines that need them (mount,
-// umount) are skipped, and the test says so; the directory then stands at /mnt/dos.
+// (`<!-- readme-test: KIND -->`), and the blocks of a kind are run by one bash -e, as a user
+// pastes them into one shell, in the order a user follows them, in a private mount namespace
+// where /mnt, /media and /tmp are the test's own. The DOS media are a directory (a partition
+// already mounted, an emulator's drive folder), a disk image made with mkfs.fat and mtools,
+// the image's partition as the device /dev/sdb1 (a loop device), and, where the kernel has
+// vfat, that partition mounted as the README mounts it. Where vfat is missing, only the lines
+// that need it (mount, umount) are skipped, and the test says so; the directory then stands at
+// /mnt/dos.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -99,6 +101,12 @@ const std::vector<std::string> finished_lines = {"ECHO OFF", "PATH C:\\DOS", "PW
 const std::string earlier_backup = "an AUTOEXEC.OLD of an earlier run\r\n";
 const std::string programmer_bytes = "MZ the card's programmer";
 
+// Why there is no loop device for the image's partition here, empty when there is one.
+std::string loop_missing_reason() {
+    if (!fs::exists("/dev/loop-control")) return "there are no loop devices (/dev/loop-control)";
+    return "";
+}
+
 // Why the kernel cannot mount a FAT partition here, empty when it can.
 std::string vfat_missing_reason() {
     std::ifstream filesystems("/proc/filesystems");
@@ -106,8 +114,7 @@ std::string vfat_missing_reason() {
     for (std::string line; std::getline(filesystems, line);)
         vfat = vfat || (line.size() >= 4 && line.substr(line.size() - 4) == "vfat");
     if (!vfat) return "the kernel has no vfat file system (not in /proc/filesystems)";
-    if (!fs::exists("/dev/loop-control")) return "there are no loop devices (/dev/loop-control)";
-    return "";
+    return loop_missing_reason();
 }
 
 bool needs_vfat(const std::string& line) {
@@ -169,16 +176,25 @@ class Readme : public ::testing::Test {
                             "@@1M ::" + name + " 2>/dev/null");
     }
 
-    // Runs the blocks of the kinds, in order, each by bash -e from /mnt/work, in a namespace
-    // where /mnt/work is `work`, /mnt/dos is `dos` (or, with `image_at_sdb1`, the partition of
-    // the image as /dev/sdb1), /media/floppy holds PWTUNE.EXE and /tmp is empty. Gives the
-    // exit status of the first block that failed, 0 when none did.
+    // fsck.fat -n on the image's partition: clean when its exit status is 0.
+    ShellResult file_system_check() {
+        return run_shell("dd if=" + shell_quote((work / "disk.img").string()) +
+                         " of=" + shell_quote((work / "partition.img").string()) + " bs=512 skip=" +
+                         std::to_string(partition_start) + " status=none && fsck.fat -n " +
+                         shell_quote((work / "partition.img").string()) + " 2>&1");
+    }
+
+    // Runs the blocks of the kinds, in order, each kind's by one bash -e from /mnt/work, in a
+    // namespace where /mnt/work is `work` (HOME is /mnt/work/home), /mnt/dos is `dos` (with
+    // `image_at_sdb1` the image's partition is /dev/sdb1, and where vfat is there, /mnt/dos
+    // is left for the README to mount it on), /media/floppy holds PWTUNE.EXE and /tmp is
+    // empty. Gives the exit status of the first kind that failed, 0 when none did.
     int run_blocks(const std::vector<std::string>& kinds, bool image_at_sdb1 = false) {
         std::string script;
         for (const std::string& kind : kinds) {
             EXPECT_FALSE(blocks[kind].empty()) << "no block of kind " << kind;
+            std::string text;
             for (const Block& block : blocks[kind]) {
-                std::string text;
                 for (const std::string& line : block.lines) {
                     if (!vfat_missing.empty() && needs_vfat(line)) {
                         std::cout << "[ skipped  ] " << line << ": " << vfat_missing << "\n";
@@ -186,8 +202,10 @@ class Readme : public ::testing::Test {
                     }
                     text += line + "\n";
                 }
-                script += "(cd /mnt/work && bash -e -c " + shell_quote(text) + ") || exit $?\n";
             }
+            // Each kind reads the keys from their start: pwboot reads ahead all that waits.
+            script += "(cd /mnt/work && bash -e -c " + shell_quote(text) +
+                      ") </mnt/test/keys || exit $?\n";
         }
         // The child sees the test's directory at /mnt/test: its /tmp is a new one.
         const fs::path log = directory / "log.txt", keys = directory / "keys";
@@ -205,16 +223,17 @@ class Readme : public ::testing::Test {
             // child's own from here on).
             m.bind_mount(fs::path(built_program("pwboot")).parent_path(), "/mnt/bin");
             if (!image_at_sdb1 || !vfat_missing.empty()) m.bind_mount(dos, "/mnt/dos");
+            fs::create_directories(work / "home");
             m.mount_tmpfs("/media", 1 << 20);
             fs::create_directory("/media/floppy");
             write_file("/media/floppy/PWTUNE.EXE", programmer_bytes);
             m.mount_tmpfs("/tmp", 1 << 20);
             std::string path =
                 "/mnt/bin:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
-            int status = std::system(("env -i PATH=" + shell_quote(path) +
-                                      " LANG=C.UTF-8 HOME=/tmp bash -c " + shell_quote(script) +
-                                      " </mnt/test/keys >/mnt/test/log.txt 2>&1")
-                                         .c_str());
+            int status = std::system(
+                ("env -i PATH=" + shell_quote(path) + " LANG=C.UTF-8 HOME=/mnt/work/home bash -c " +
+                 shell_quote(script) + " </mnt/test/keys >/mnt/test/log.txt 2>&1")
+                    .c_str());
             if (!loop.empty()) run_shell("losetup -d " + loop);
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
         });
@@ -261,8 +280,8 @@ class Readme : public ::testing::Test {
 };
 
 TEST_F(Readme, EveryBlockOfTheSectionsIsTaggedAndEveryTagIsRun) {
-    const std::set<std::string> run_kinds = {"anywhere", "partition", "unplug", "loop",
-                                             "image",    "boot-file", "finish", "programmer"};
+    const std::set<std::string> run_kinds = {"anywhere", "partition", "unplug", "device",
+                                             "image",    "folder",    "script", "by-hand"};
     for (const auto& [kind, of_kind] : blocks) EXPECT_TRUE(run_kinds.count(kind)) << kind;
     EXPECT_EQ(blocks.size(), run_kinds.size());
 }
@@ -274,10 +293,10 @@ TEST_F(Readme, TheCardsCommandsRunAsWritten) {
     EXPECT_NE(last_log.find("a card answered"), std::string::npos) << last_log;
 }
 
-// A partition (a directory where vfat is missing): the boot file of Linux gets CR LF ends,
-// pwboot runs, the finishing step keeps the old boot file and the backup of an earlier run,
-// and PWTUNE.EXE lands beside the boot file.
-TEST_F(Readme, APartitionIsFinishedWithoutLosingABootFile) {
+// A partition (a directory where vfat is missing), its boot file written on Linux: pwdeploy
+// installs the new one with CR LF ends, keeps the old one beside an earlier backup of the
+// user's, and copies PWTUNE.EXE; then the medium is synced and unmounted.
+TEST_F(Readme, APartitionIsInstalledAndUnplugged) {
     bool on_image = vfat_missing.empty();
     std::map<std::string, std::string> files = {{"AUTOEXEC.BAT", lf_lines(boot_lines)},
                                                 {"AUTOEXEC.OLD", earlier_backup}};
@@ -286,55 +305,71 @@ TEST_F(Readme, APartitionIsFinishedWithoutLosingABootFile) {
     } else {
         for (const auto& [name, bytes] : files) write_file(dos / name, bytes);
     }
-    ASSERT_EQ(run_blocks({"partition", "boot-file", "finish", "programmer", "unplug"}, on_image), 0)
-        << last_log;
-    // file(1) shows the boot file as Linux wrote it, before sed gave it CR LF ends.
-    EXPECT_NE(last_log.find("AUTOEXEC.BAT: ASCII text\n"), std::string::npos) << last_log;
+    ASSERT_EQ(run_blocks({"partition", "unplug"}, on_image), 0) << last_log;
     auto file = [&](const std::string& name) {
         return on_image ? image_file(name) : read_file(dos / name);
     };
     EXPECT_EQ(file("AUTOEXEC.BAT"), crlf_lines(finished_lines));
-    EXPECT_EQ(file("AUTOEXEC.OLD"), crlf_lines(boot_lines));
+    EXPECT_EQ(file("AUTOEXEC.001"), lf_lines(boot_lines));
+    EXPECT_EQ(file("AUTOEXEC.OLD"), earlier_backup);
     EXPECT_EQ(file("PWTUNE.EXE"), programmer_bytes);
     if (!on_image) {
-        EXPECT_EQ(read_file(dos / "AUTOEXEC.OLD.~1~"), earlier_backup);
         EXPECT_FALSE(fs::exists(dos / "PWTEMP.BAT"));
     }
 }
 
-// A disk image through a loop device (the directory of an emulator where vfat is missing, its
-// boot file named in lower case): the name stays the one it had.
-TEST_F(Readme, AnImageOrAFolderKeepsItsBootFilesName) {
-    bool on_image = vfat_missing.empty();
-    make_image({{"AUTOEXEC.BAT", lf_lines(boot_lines)}});
-    if (!on_image) write_file(dos / "autoexec.bat", lf_lines(boot_lines));
-    ASSERT_EQ(run_blocks({"loop", "boot-file", "finish", "programmer", "unplug"}), 0) << last_log;
-    EXPECT_NE(last_log.find(std::to_string(partition_start)), std::string::npos)
-        << "partx shows where the partition starts: " << last_log;
-    if (on_image) {
-        EXPECT_EQ(image_file("AUTOEXEC.BAT"), crlf_lines(finished_lines));
-        return;
-    }
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dos)) names.insert(entry.path().filename());
-    EXPECT_EQ(names, (std::set<std::string>{"autoexec.bat", "AUTOEXEC.OLD", "PWTUNE.EXE"}));
-    EXPECT_EQ(read_file(dos / "autoexec.bat"), crlf_lines(finished_lines));
-    EXPECT_EQ(read_file(dos / "AUTOEXEC.OLD"), crlf_lines(boot_lines));
+// The image's partition as a device, without a FAT driver: pwdeploy reaches it through mtools,
+// and the file system stays whole.
+TEST_F(Readme, ADeviceIsInstalledWithoutMountingIt) {
+    const std::string reason = loop_missing_reason();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    make_image({{"AUTOEXEC.BAT", crlf_lines(boot_lines)}});
+    ASSERT_EQ(run_blocks({"device"}, true), 0) << last_log;
+    EXPECT_EQ(image_file("AUTOEXEC.BAT"), crlf_lines(finished_lines));
+    EXPECT_EQ(image_file("AUTOEXEC.001"), crlf_lines(boot_lines));
+    EXPECT_EQ(image_file("PWTUNE.EXE"), programmer_bytes);
+    EXPECT_EQ(file_system_check().exit_status, 0) << file_system_check().output;
 }
 
-// Without root's mount: the boot file out of the image with mtools, pwboot on a directory, and
-// PWTEMP.BAT back in the boot file's place; the file system stays whole.
-TEST_F(Readme, TheMtoolsRoundTripFinishesTheImage) {
+// A disk image as an ordinary user would have it, and an emulator's drive folder whose boot
+// file is named in small letters: each keeps its name.
+TEST_F(Readme, AnImageAndAnEmulatorsFolder) {
     make_image({{"AUTOEXEC.BAT", crlf_lines(boot_lines)}});
-    ASSERT_EQ(run_blocks({"image"}), 0) << last_log;
+    const fs::path folder = work / "home" / "dosbox" / "c";
+    fs::create_directories(folder);
+    write_file(folder / "autoexec.bat", crlf_lines(boot_lines));
+    ASSERT_EQ(run_blocks({"image", "folder"}), 0) << last_log;
     EXPECT_EQ(image_file("AUTOEXEC.BAT"), crlf_lines(finished_lines));
-    EXPECT_EQ(read_file(work / "dos" / "AUTOEXEC.OLD"), crlf_lines(boot_lines));
-    ShellResult check = run_shell("dd if=" + shell_quote((work / "disk.img").string()) +
-                                  " of=" + shell_quote((work / "partition.img").string()) +
-                                  " bs=512 skip=" + std::to_string(partition_start) +
-                                  " status=none && fsck.fat -n " +
-                                  shell_quote((work / "partition.img").string()) + " 2>&1");
-    EXPECT_EQ(check.exit_status, 0) << check.output;
+    EXPECT_EQ(image_file("AUTOEXEC.001"), crlf_lines(boot_lines));
+    EXPECT_EQ(file_system_check().exit_status, 0) << file_system_check().output;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"autoexec.bat", "autoexec.001"}));
+    EXPECT_EQ(read_file(folder / "autoexec.bat"), crlf_lines(finished_lines));
+}
+
+// The script's line installs even a change that needs consent (a PATH that names PWTUNE).
+TEST_F(Readme, TheScriptsLineGivesConsent) {
+    const std::vector<std::string> path_with_pwtune = {"ECHO OFF", "PATH C:\\DOS;C:\\PWTUNE"};
+    make_image({{"AUTOEXEC.BAT", crlf_lines(path_with_pwtune)}});
+    ASSERT_EQ(run_blocks({"script"}), 0) << last_log;
+    EXPECT_NE(last_log.find("installed"), std::string::npos) << last_log;
+    EXPECT_EQ(image_file("AUTOEXEC.BAT"), crlf_lines({"ECHO OFF", "PWTUNE 5"}));
+    EXPECT_EQ(image_file("AUTOEXEC.001"), crlf_lines(path_with_pwtune));
+}
+
+// By hand, on a directory: the boot file keeps its name, every old one is kept, and the diff
+// shows what changes.
+TEST_F(Readme, ByHandTheBootFileIsKept) {
+    write_file(dos / "autoexec.bat", crlf_lines(boot_lines));
+    write_file(dos / "AUTOEXEC.OLD", earlier_backup);
+    ASSERT_EQ(run_blocks({"by-hand"}), 0) << last_log;
+    EXPECT_NE(last_log.find("< REM PWTUNE 3"), std::string::npos) << last_log;
+    EXPECT_EQ(read_file(dos / "autoexec.bat"), crlf_lines(finished_lines));
+    EXPECT_EQ(read_file(dos / "AUTOEXEC.OLD"), crlf_lines(boot_lines));
+    EXPECT_EQ(read_file(dos / "AUTOEXEC.OLD.~1~"), earlier_backup);
+    EXPECT_EQ(read_file(dos / "PWTUNE.EXE"), programmer_bytes);
+    EXPECT_FALSE(fs::exists(dos / "PWTEMP.BAT"));
 }
 
 }  // namespace
