@@ -67,7 +67,14 @@ class ImageMedium : public Medium {
         return where_ + (directory_.empty() ? "" : "\\") + name;
     }
 
+    // The listing is kept until pwdeploy writes or removes a file: each mtools command costs a
+    // process.
     std::vector<std::string> names() override {
+        if (!listing_) listing_ = list();
+        return *listing_;
+    }
+
+    std::vector<std::string> list() {
         ChildOutcome listed = mtools("mdir", {"-a", "-b", on_medium("") + "/"});
         if (!listed.ok() && !directory_.empty() &&
             listed.errors.find("not found") != std::string::npos)
@@ -139,7 +146,8 @@ class ImageMedium : public Medium {
     }
 
     void check_unchanged(const std::optional<FileOnMedium>& boot_file) override {
-        std::optional<std::string> name = find_name(names(), boot_file_name);
+        listing_ = list();
+        std::optional<std::string> name = find_name(*listing_, boot_file_name);
         bool unchanged =
             boot_file ? name == boot_file->name && read_file(*name) == boot_file->bytes : !name;
         if (!unchanged)
@@ -211,6 +219,7 @@ class ImageMedium : public Medium {
 
     // Takes a temporary file away again, as far as it goes: what failed is what is reported.
     void remove(const std::string& name) {
+        listing_.reset();
         try {
             mtools("mdel", {on_medium(name)});
             host::sys::fsync(image_.get());
@@ -243,6 +252,7 @@ class ImageMedium : public Medium {
             if (find_name(present, temporary)) temporary.clear();
         }
         if (temporary.empty()) throw Failure("no temporary name is free in " + where_);
+        listing_.reset();
         ChildOutcome copied = mtools("mcopy", {"-D", "s", local, on_medium(temporary)});
         if (!copied.ok()) {
             remove(temporary);
@@ -257,6 +267,7 @@ class ImageMedium : public Medium {
         }
         ChildOutcome moved =
             mtools("mmove", {"-D", replace ? "o" : "s", on_medium(temporary), on_medium(name)});
+        listing_.reset();
         if (!moved.ok() && !took_its_name(name, bytes)) {
             remove(temporary);
             if (!replace && find_name(names(), name)) return false;
@@ -283,6 +294,7 @@ class ImageMedium : public Medium {
     std::string where_;
     std::string scratch_;
     int files_written_ = 0;
+    std::optional<std::vector<std::string>> listing_;  // the boot directory's names
 };
 
 std::uint32_t sector_size_of(int fd, const struct stat& status) {
