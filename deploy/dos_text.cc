@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
+#include "host/character_types.h"
 #include "host/cp437.h"
 
 namespace deploy {
 
 namespace {
-constexpr char end_mark = '\x1A';  // Ctrl-Z
-constexpr char carriage_return = '\r';
-constexpr char line_feed = '\n';
-constexpr char null_byte = '\0';
+using host::carriage_return;
+using host::end_of_file_mark;
+using host::line_feed;
+using host::null_byte;
 
 bool is_blank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == host::tab;
 }
 
 // Where a DOS command's first word ends: at a blank, or at a character that DOS takes as the
@@ -34,7 +35,7 @@ std::string_view command_word(std::string_view line) {
 }  // namespace
 
 std::vector<std::string> dos_lines(std::string_view bytes) {
-    bytes = bytes.substr(0, std::min(bytes.find(end_mark), bytes.size()));
+    bytes = bytes.substr(0, std::min(bytes.find(end_of_file_mark), bytes.size()));
     std::vector<std::string> lines;
     std::string line;
     bool open = false;  // a line has begun that no line end has ended yet
@@ -56,10 +57,13 @@ std::vector<std::string> dos_lines(std::string_view bytes) {
 }
 
 bool has_text_after_end_mark(std::string_view bytes) {
-    const std::size_t mark = bytes.find(end_mark);
+    const std::size_t mark = bytes.find(end_of_file_mark);
     if (mark == std::string_view::npos) return false;
-    return bytes.find_first_not_of(std::string_view("\x1A\r\n \t\0", 6), mark) !=
-           std::string_view::npos;
+    for (char c : bytes.substr(mark))
+        if (c != end_of_file_mark && c != carriage_return && c != line_feed && c != null_byte &&
+            !is_blank(c))
+            return true;
+    return false;
 }
 
 bool mentions_programmer(std::string_view line) {

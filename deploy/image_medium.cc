@@ -14,15 +14,14 @@
 #include "deploy/medium_names.h"
 #include "deploy/partition_table.h"
 #include "deploy/report_codes.h"
+#include "host/character_types.h"
 #include "host/files/dos_names.h"
-#include "host/hex_digits.h"
 #include "host/system_calls.h"
 
 namespace deploy {
 
 namespace {
 constexpr int child_image_descriptor = 3;
-constexpr std::size_t temporary_digits = 5;
 constexpr int naming_attempts = 8;
 constexpr mode_t private_file_mode = 0600;
 constexpr mode_t private_directory_mode = 0700;
@@ -35,7 +34,7 @@ const std::vector<std::string> mtools_settings = {"MTOOLS_SKIP_CHECK=1", "MTOOLS
 std::string first_line(std::string_view text) {
     std::string line;
     for (char c : text.substr(0, text.find('\n')))
-        if (static_cast<unsigned char>(c) >= ' ' && c != '\x7F') line.push_back(c);
+        if (!host::is_ascii_control(static_cast<unsigned char>(c))) line.push_back(c);
     return line;
 }
 
@@ -248,7 +247,7 @@ class ImageMedium : public Medium {
         std::vector<std::string> present = names();
         std::string temporary;
         for (int attempt = 0; attempt < naming_attempts && temporary.empty(); ++attempt) {
-            temporary = temporary_name(name, host::random_small_hex_digits(temporary_digits));
+            temporary = temporary_name(name, random_digits());
             if (find_name(present, temporary)) temporary.clear();
         }
         if (temporary.empty()) throw Failure("no temporary name is free in " + where_);

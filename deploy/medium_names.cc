@@ -1,8 +1,12 @@
 #include "deploy/medium_names.h"
 
-#include <algorithm>
+#include <unistd.h>
 
-#include "host/cp437.h"
+#include <algorithm>
+#include <ctime>
+
+#include "host/character_types.h"
+#include "host/system_calls.h"
 
 namespace deploy {
 
@@ -27,9 +31,6 @@ std::string in_case_of(std::string_view text, bool small) {
     return out;
 }
 
-bool is_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 }  // namespace
 
 std::optional<std::string> find_name(const std::vector<std::string>& names,
@@ -52,8 +53,7 @@ std::optional<std::string> backup_name(const std::vector<std::string>& names,
             !host::equal_ignoring_ascii_case(std::string_view(name).substr(0, base.size()), base))
             continue;
         const std::string_view digits = std::string_view(name).substr(base.size() + 1);
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
+        if (!host::is_all_ascii_digits(digits)) continue;
         highest = std::max(highest, std::stoi(std::string(digits)));
     }
     if (highest >= last_backup_number) return std::nullopt;
@@ -72,13 +72,27 @@ std::string temporary_name(std::string_view final_name, std::string_view random_
            in_case_of(temporary_extension, has_small_letters_only(extension));
 }
 
+std::string random_digits() {
+    unsigned char bits[temporary_digits] = {};
+    if (host::sys::getrandom(bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+        // No random bits: the clock and the process number, which no other run has at once.
+        const auto mixed = static_cast<unsigned long>(std::time(nullptr)) * 2654435761UL ^
+                           static_cast<unsigned long>(::getpid());
+        for (std::size_t i = 0; i < sizeof bits; ++i)
+            bits[i] = static_cast<unsigned char>(mixed >> (8 * i));
+    }
+    std::string digits;
+    for (unsigned char bit : bits) digits.push_back(host::to_ascii_hex_digit(bit & 0xF));
+    return digits;
+}
+
 bool is_temporary_name(std::string_view name) {
     const std::size_t length = temporary_prefix.size() + temporary_digits;
     if (name.size() != length + 1 + temporary_extension.size() || name[length] != '.') return false;
     return host::equal_ignoring_ascii_case(name.substr(0, temporary_prefix.size()),
                                            temporary_prefix) &&
            std::all_of(name.begin() + temporary_prefix.size(), name.begin() + length,
-                       is_hex_digit) &&
+                       [](char c) { return host::is_ascii_hex_digit(c); }) &&
            host::equal_ignoring_ascii_case(name.substr(length + 1), temporary_extension);
 }
 

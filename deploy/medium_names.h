@@ -27,11 +27,14 @@ std::optional<std::string> find_name(const std::vector<std::string>& names,
 std::optional<std::string> backup_name(const std::vector<std::string>& names,
                                        std::string_view boot_name);
 
-// The 8.3 name that a new file is written under in the boot directory before it takes its
-// place: PWD and five of the random hexadecimal digits, extension TMP, with the letters of the
-// base and of the extension in small letters where those of `final_name` are (mtools keeps
+// The 8.3 name that a new file is written under in the boot directory of an image before it
+// takes its place: PWD and five of the random hexadecimal digits, extension TMP, with the letters
+// of the base and of the extension in small letters where those of `final_name` are (mtools keeps
 // that case when it renames).
 std::string temporary_name(std::string_view final_name, std::string_view random_digits);
+
+// Five random hexadecimal digits for temporary_name.
+std::string random_digits();
 
 // Whether the name is one that temporary_name makes: what an interrupted install can leave.
 bool is_temporary_name(std::string_view name);

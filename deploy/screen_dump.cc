@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "host/cp437.h"
+#include "host/utf8.h"
 
 namespace deploy {
 

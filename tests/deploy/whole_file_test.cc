@@ -92,6 +92,7 @@ TEST_F(WholeFile, TheModeComesFromTheFileItReplaces) {
         SCOPED_TRACE(row.from);
         struct stat from {};
         from.st_mode = S_IFREG | row.from;
+        from.st_gid = ::getegid();
         ASSERT_TRUE(write_whole(directory_fd, "F", "x", &from, Placement::replace).ok());
         struct stat made;
         ASSERT_EQ(::stat((directory / "F").c_str(), &made), 0);

@@ -68,9 +68,10 @@ TEST(PwdeployChecks, FailuresOfTheSystemStopItBeforeAnythingChanges) {
         // pwboot takes a boot file it cannot open as none, and writes the command alone.
         {"pwboot cannot open the boot file", "pwboot", "openat", "AUTOEXEC.BAT", EIO, 1,
          "PWTEMP.BAT lacks line 1 of the boot file (ECHO OFF)"},
-        {"pwboot's PWTEMP.BAT cut off by a full disk", "pwboot", "write", "PWTEMP.BAT", ENOSPC, 2,
+        // pwboot writes PWTEMP.BAT under a temporary name of its own (~PW...).
+        {"pwboot's PWTEMP.BAT cut off by a full disk", "pwboot", "write", "~PW", ENOSPC, 2,
          "error 61: the medium is full"},
-        {"pwboot cannot create PWTEMP.BAT", "pwboot", "openat", "PWTEMP.BAT", EACCES, 2,
+        {"pwboot cannot create PWTEMP.BAT", "pwboot", "openat", "~PW", EACCES, 2,
          "error 75"},
     };
     for (const Row& row : rows) {
