@@ -71,8 +71,7 @@ TEST(PwdeployChecks, FailuresOfTheSystemStopItBeforeAnythingChanges) {
         // pwboot writes PWTEMP.BAT under a temporary name of its own (~PW...).
         {"pwboot's PWTEMP.BAT cut off by a full disk", "pwboot", "write", "~PW", ENOSPC, 2,
          "error 61: the medium is full"},
-        {"pwboot cannot create PWTEMP.BAT", "pwboot", "openat", "~PW", EACCES, 2,
-         "error 75"},
+        {"pwboot cannot create PWTEMP.BAT", "pwboot", "openat", "~PW", EACCES, 2, "error 75"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
