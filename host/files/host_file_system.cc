@@ -91,6 +91,9 @@ struct HostFileSystem::Output {
     Held held;
     FinalAttributes attributes;
     ReplacementFile file;
+    // The file the name held, open until the close: a FAT driver numbers a file anew once the
+    // kernel has let it go, and the close must find the same number under the name.
+    Descriptor replaced;
     bool changed = false;  // created, written or cut: the close puts it in place
     bool no_room = false;  // the disk had no room even for the new file: nothing is written
 };
@@ -356,6 +359,7 @@ FileResult<FileHandle> HostFileSystem::open_for_output(int drive, std::string pa
         identity = identity_of(info);
     }
     output->changed = creating;  // 3Ch cuts an existing file to empty
+    output->replaced = std::move(place.file);
     FileHandle handle = output->file.fd();
     open_files_[handle] = OpenFile{false, identity, {}, std::move(output)};
     return {handle, {}};
@@ -373,6 +377,7 @@ FileFailure HostFileSystem::commit(Output& output) {
     if (now.held != output.held) return access_denied;
     if (now.held.failure.ok() && now.write_protected) return write_protected;
     now.file.reset();
+    output.replaced.reset();  // looked at: a FUSE driver would hide a file open while replaced
     int error = output.file.put_in_place(output.held.missing);
     if (error == EEXIST) return access_denied;
     if (error == ENOENT && drive_directory(output.drive) < 0) return drive_not_ready;
