@@ -19,18 +19,20 @@ struct Walk {
     std::string_view command;
     ResultCheck check;
     std::size_t next = 0;  // the next line of the result
+    // The boot file's lines up to the last one that has its place in the result (kept, or
+    // replaced by the command): what an added command comes after. A line left out is not one.
+    std::size_t placed = 0;
     bool command_seen = false;
 
     bool at(std::string_view text) const { return next < result.size() && result[next] == text; }
 
-    // The commands (and empty lines) that come before the boot file's next line, once
-    // `passed` of its lines are behind.
-    void take_commands(std::size_t passed) {
+    // The commands (and empty lines) that come before the boot file's next line.
+    void take_commands() {
         while (next < result.size() && (result[next] == command || result[next].empty())) {
             if (result[next] == command) {
                 command_seen = true;
-                check.changes.push_back({LineChange::Kind::command_added, passed,
-                                         passed > 0 ? boot[passed - 1] : std::string(), false});
+                check.changes.push_back({LineChange::Kind::command_added, placed,
+                                         placed > 0 ? boot[placed - 1] : std::string(), false});
             }
             ++next;
         }
@@ -40,10 +42,12 @@ struct Walk {
         for (std::size_t i = 0; i < boot.size(); ++i) {
             const std::string& line = boot[i];
             if (line.empty()) {
-                if (at(""))
+                if (at("")) {
                     ++next;
-                else
+                    placed = i + 1;
+                } else {
                     ++check.empty_lines_left_out;
+                }
                 continue;
             }
             if (mentions_programmer(line)) {
@@ -51,13 +55,14 @@ struct Walk {
                 if (replaced) {
                     command_seen = true;
                     ++next;
+                    placed = i + 1;
                 }
                 check.changes.push_back(
                     {replaced ? LineChange::Kind::replaced : LineChange::Kind::left_out, i + 1,
                      line, !is_programmer_command(line) && !is_comment(line)});
                 continue;
             }
-            take_commands(i);
+            take_commands();
             if (!at(line)) {
                 check.verdict = ResultCheck::Verdict::line_missing;
                 check.line_number = i + 1;
@@ -65,8 +70,9 @@ struct Walk {
                 return;
             }
             ++next;
+            placed = i + 1;
         }
-        take_commands(boot.size());
+        take_commands();
         if (next < result.size()) {
             check.verdict = ResultCheck::Verdict::line_extra;
             check.line_number = next + 1;

@@ -17,8 +17,8 @@ struct LineChange {
     enum class Kind { replaced, left_out, command_added };
     Kind kind = Kind::left_out;
     // replaced, left_out: the boot file's line (from 1) and its text. command_added: the
-    // command comes after that many lines of the boot file (0: at the start), the last of
-    // which `text` is.
+    // command comes after the boot file's line of that number (0: at the start), the last
+    // before it that the result holds (or replaced by the command), and `text` is that line.
     std::size_t line_number = 0;
     std::string text;
     // A line that mentions PWTUNE and is neither a programmer command nor a comment: what it

@@ -75,6 +75,15 @@ TEST(ResultCheck, PwbootsResultsFitAndOthersDoNot) {
          0,
          {{Kind::command_added, 2, false}},
          false},
+        // The line that the command follows is one that the result holds, not the empty line
+        // that pwboot leaves out between them.
+        {"after the PATH line, before an empty line left out",
+         crlf({"ECHO OFF", "PATH C:\\DOS", "", "SET TEMP=C:\\TEMP"}),
+         crlf({"ECHO OFF", "PATH C:\\DOS", "PWTUNE 5", "SET TEMP=C:\\TEMP"}),
+         Verdict::fit,
+         0,
+         {{Kind::command_added, 2, false}},
+         false},
         {"appended to one line",
          crlf({"ECHO OFF"}),
          crlf({"ECHO OFF", "PWTUNE 5"}),
@@ -172,6 +181,9 @@ TEST(ResultCheck, EmptyLinesLeftOutAreCounted) {
         check_result(crlf({"A", "", "PATH X", "", ""}), crlf({"A", "PATH X", "PWTUNE"}), "PWTUNE");
     EXPECT_EQ(check.verdict, Verdict::fit);
     EXPECT_EQ(check.empty_lines_left_out, 3u);
+    ASSERT_EQ(check.changes.size(), 1u);
+    EXPECT_EQ(check.changes[0].line_number, 3u);
+    EXPECT_EQ(check.changes[0].text, "PATH X");
 }
 
 }  // namespace
