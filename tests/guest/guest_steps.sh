@@ -79,6 +79,51 @@ step_killed_then_run() {
     pwboot_run "$1" "$2" second
 }
 
+# deploy_exec DIR OUT NAME KEYS [OPTION...]: becomes pwdeploy's whole run on DIR as a script
+# runs it (pwdeploy [OPTION...] DIR 5): pwboot's keys from redirected input, no display.
+deploy_exec() {
+    local dir=$1 out=$2 name=$3
+    printf '%s' "$4" >"$out/$name.keys"
+    shift 4
+    PW_SCREEN=headless exec pwdeploy "$@" "$dir" 5 <"$out/$name.keys" >"$out/$name.out" 2>"$out/$name.err"
+}
+
+deploy_run() {
+    (deploy_exec "$@")
+    echo $? >"$2/$3.status"
+}
+
+step_deploy_yes() { deploy_run "$1" "$2" run yy; }
+step_deploy_no() { deploy_run "$1" "$2" run nn; }
+step_deploy_program() { deploy_run "$1" "$2" run yy --program /guest/PWTUNE.EXE; }
+
+# deploy_killed DIR OUT CALL N: pwdeploy killed with SIGKILL by the fault injector just before
+# its N-th call of the kind CALL (pwboot, which gets the same settings, counts nothing); the
+# medium's names and files as the kill left them go to OUT/killed.names and OUT/killed.files;
+# then a whole run.
+deploy_killed() {
+    (
+        export LD_PRELOAD=/usr/lib/libpw_fault_injector.so PW_FAULT_PROGRAM=pwdeploy \
+            PW_FAULT_CALL="$3" PW_FAULT_AT="$4" PW_FAULT_SIGNAL=9
+        # The sanitizers' runtime need not come first, and a killed run checks no leaks.
+        export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0"
+        deploy_exec "$1" "$2" killed yy
+    )
+    echo $? >"$2/killed.status"
+    ls -la "$1" >"$2/killed.names"
+    mkdir -p "$2/killed.files"
+    for file in "$1"/*; do
+        [ -f "$file" ] && cp "$file" "$2/killed.files/"
+    done
+    deploy_run "$1" "$2" second yy
+}
+
+# Without --program, pwdeploy's renames are the backup's and then the boot file's, and its one
+# removal is PWTEMP.BAT's, after the boot file has taken its name: what the kill left shows the
+# host's check that it came there.
+step_deploy_kill_at_boot_rename() { deploy_killed "$1" "$2" renameat 2; }
+step_deploy_kill_at_pwtemp_removal() { deploy_killed "$1" "$2" unlinkat 1; }
+
 # pwtune's whole run against the real ports of the machine (PW_CARD unset: /dev/port), then
 # against no card (PW_CARD=none), each with its port log.
 step_pwtune_ports() {

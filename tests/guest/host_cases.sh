@@ -2,7 +2,8 @@
 # medium and write down what it expects, and the checks, which judge what came back. Sourced by
 # the runner (bash) after media.sh.
 #
-# fixture_NAME MEDIUM EXPECT writes into the directory EXPECT:
+# fixture_NAME MEDIUM EXPECT MOUNT (MOUNT the mount kind in the guest: vfat, msdos or tmpfs)
+# writes into the directory EXPECT:
 #   names           the names the root directory must hold afterwards, sorted
 #   file.NAME       bytes that the file NAME must hold afterwards
 #   read_only       names whose read-only attribute must be set, and writable those whose

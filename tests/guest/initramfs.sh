@@ -5,7 +5,8 @@
 #
 #   bash tests/guest/initramfs.sh KERNEL_ROOT STAGE_DIR OUT "MODULE..." PROGRAM...
 # KERNEL_ROOT is the unpacked kernel package; the modules land in /modules with their load
-# order in /modules/order, the programs in /usr/bin.
+# order in /modules/order, the programs in /usr/bin, and a library given as a program (a name
+# ending in .so, one to preload) in /usr/lib.
 set -euo pipefail
 kernel_root=${1:?usage: initramfs.sh KERNEL_ROOT STAGE_DIR OUT "MODULE..." PROGRAM...}
 stage=${2:?} out=${3:?} modules=${4:?}
@@ -16,7 +17,7 @@ if ! file -L "$busybox" 2>/dev/null | grep -q 'statically linked'; then
     echo "no static busybox at $busybox (Debian busybox-static)" >&2
     exit 1
 fi
-mkdir -p "$stage"/{bin,dev,proc,sys,tmp,mnt,usr/bin,modules}
+mkdir -p "$stage"/{bin,dev,proc,sys,tmp,mnt,usr/bin,usr/lib,modules}
 cp "$busybox" "$stage/bin/busybox"
 
 # Modules by name ('-' and '_' are one), each after what its .modinfo says it depends on.
@@ -50,7 +51,10 @@ for name in $modules; do add_module "$name"; done
 
 # Programs and the libraries their loader would load, at the same paths.
 for program in "$@"; do
-    cp "$program" "$stage/usr/bin/"
+    case $program in
+    *.so) cp "$program" "$stage/usr/lib/" ;;
+    *) cp "$program" "$stage/usr/bin/" ;;
+    esac
     for library in $(ldd "$program" | awk '/=> \// { print $3 } /^\t\// { print $1 }'); do
         mkdir -p "$stage$(dirname "$library")"
         cp -L "$library" "$stage$library"

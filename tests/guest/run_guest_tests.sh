@@ -4,20 +4,24 @@
 # cases.txt and powers off; the host then checks every medium with fsck.fat -n and mtools and
 # prints the table of what each case came to.
 #
-#   bash tests/guest/run_guest_tests.sh BIN_DIR
-# BIN_DIR holds the built pwboot and pwtune. The kernel is kept in
+#   bash tests/guest/run_guest_tests.sh BIN_DIR [FAULT_INJECTOR]
+# BIN_DIR holds the built pwboot, pwtune and pwdeploy; FAULT_INJECTOR is the built fault
+# injector (tests/support/fault_injector), by default the one of BIN_DIR's build. The kernel is
+# kept in
 # ${PW_GUEST_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/portwise-guest}. Exits 0 when every case
 # holds, 1 when one does not or the guest could not be made, and 77 (a skip) only where QEMU
 # cannot run. PW_GUEST_KEEP=1 keeps the media, the results and the guest's console log in the
 # working directory, which it names at the end.
 set -euo pipefail
-bin_dir=$(cd "${1:?usage: run_guest_tests.sh BIN_DIR}" && pwd)
+bin_dir=$(cd "${1:?usage: run_guest_tests.sh BIN_DIR [FAULT_INJECTOR]}" && pwd)
+fault_injector=${2:-$bin_dir/../tests/libpw_fault_injector.so}
 here=$(cd "$(dirname "$0")" && pwd)
 home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 cache=${PW_GUEST_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/portwise-guest}
 readonly qemu=qemu-system-x86_64 guest_seconds=600
 source "$here/media.sh"
 source "$here/host_cases.sh"
+source "$here/host_deploy_cases.sh"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v "$qemu" >/dev/null || skip "no $qemu (Debian qemu-system-x86)"
@@ -25,6 +29,7 @@ command -v "$qemu" >/dev/null || skip "no $qemu (Debian qemu-system-x86)"
 for tool in mkfs.fat fsck.fat mcopy mdir mtype mattrib cpio gzip apt-get dpkg-deb flock; do
     command -v "$tool" >/dev/null || { echo "FAIL: no $tool (tools/setup.sh installs it)"; exit 1; }
 done
+[ -f "$fault_injector" ] || { echo "FAIL: no fault injector at $fault_injector (it is built with the tests)"; exit 1; }
 
 kernel_root=$(bash "$here/kernel.sh" "$cache") || { echo "FAIL: no kernel for the guest"; exit 1; }
 kernel=$(find "$kernel_root/boot" -name 'vmlinuz-*' | head -n 1)
@@ -59,7 +64,7 @@ while read -r name media fixture step check; do
         check_of[$tag]=$check
         medium_of[$tag]=$(make_medium "$kind" "$work/media/$tag.img")
         mkdir -p "$work/expect/$tag"
-        "fixture_$fixture" "${medium_of[$tag]}" "$work/expect/$tag"
+        "fixture_$fixture" "${medium_of[$tag]}" "$work/expect/$tag" "$mount"
         pack_medium "${medium_of[$tag]}"
         add_drive "$work/media/$tag.img" $target
         echo "$tag $step $target $(medium_offset "${medium_of[$tag]}") $mount" >>"$plan"
@@ -73,11 +78,12 @@ done
 cp "$here/guest_init.sh" "$work/stage/init"
 chmod 755 "$work/stage/init"
 cp "$here/guest_steps.sh" "$work/stage/guest/steps.sh"
+stage_programmer "$work/stage/guest/PWTUNE.EXE"
 # The drivers of the drives (virtio SCSI disks), loop devices, the FAT file systems and the
 # character sets their names are read in.
 modules="virtio_pci virtio_scsi sd_mod loop vfat msdos nls_cp437 nls_ascii"
 bash "$here/initramfs.sh" "$kernel_root" "$work/stage" "$work/initramfs.gz" "$modules" \
-    "$bin_dir/pwboot" "$bin_dir/pwtune"
+    "$bin_dir/pwboot" "$bin_dir/pwtune" "$bin_dir/pwdeploy" "$fault_injector"
 
 # TCG, not KVM: the guest needs nothing of the host's processor, and a broken /dev/kvm cannot
 # hang it. The console goes to a log shown when the guest fails.
@@ -100,9 +106,9 @@ failures=0 passes=0
 problems=()
 problem() { problems+=("$*"); }
 table=$(printf '%-42s %-22s %-40s %s' case screen PWTEMP.BAT fsck.fat)
-killed_listings=()
+killed_listings=() deploy_notes=()
 for tag in "${tags[@]}"; do
-    problems=() screen_seen=- pwtemp_seen=- fsck_seen=- left_by_kill=
+    problems=() screen_seen=- pwtemp_seen=- fsck_seen=- left_by_kill= deploy_note=
     results=$work/results/$tag
     medium=${medium_of[$tag]:-}
     for error in mount_error umount_error; do
@@ -120,6 +126,7 @@ for tag in "${tags[@]}"; do
     # A check goes through every expectation: a command that fails in it does not end the run.
     "check_${check_of[$tag]}" "$medium" "$work/expect/$tag" "$results" || true
     if [ -n "$left_by_kill" ]; then killed_listings+=("$tag:"$'\n'"$left_by_kill"); fi
+    if [ -n "$deploy_note" ]; then deploy_notes+=("$tag (fsck.fat: $fsck_seen)"$'\n'"$deploy_note"); fi
     table+=$'\n'$(printf '%-42s %-22s %-40s %s' "$tag" "$screen_seen" "$pwtemp_seen" "$fsck_seen")
     if ((${#problems[@]})); then
         failures=$((failures + 1))
@@ -136,6 +143,10 @@ echo "$table"
 echo
 echo "What a killed run leaves, as DOS shows it (mdir):"
 for listing in "${killed_listings[@]}"; do echo "$listing" | sed 's/^/    /'; done
+echo
+echo "pwdeploy's runs: exit status, the line on standard error, and the names left, as DOS"
+echo "shows them (mdir -b) or ls:"
+for note in "${deploy_notes[@]}"; do printf '%s' "$note" | sed '1s/^/    /;2,$s/^/        /'; done
 echo
 echo "guest: $guest_time s from boot to power-off, ${#tags[@]} cases on $target media"
 echo "$passes passed, $failures failed"
