@@ -95,6 +95,7 @@ class DirectoryMedium : public Medium {
         if (!read_all(file.get(), boot.bytes))
             throw Failure("cannot read " + shown + ": " + explain_system_error(errno));
         boot_status_ = status;
+        boot_file_ = std::move(file);
         return boot;
     }
 
@@ -126,6 +127,7 @@ class DirectoryMedium : public Medium {
         if (!read_all(file.get(), result.bytes))
             throw Failure("cannot read " + shown + ": " + explain_system_error(errno));
         result_status_ = status;
+        result_file_ = std::move(file);
         return result;
     }
 
@@ -152,6 +154,7 @@ class DirectoryMedium : public Medium {
                                                             AT_SYMLINK_NOFOLLOW) == 0 &&
                                          boot_status_ && same_file(now, *boot_status_)
                                    : !name;
+        boot_file_.reset();  // before the new file takes its name
         if (!unchanged)
             throw Failure("the boot file in " + where_ +
                           " changed while pwdeploy ran: run pwdeploy again");
@@ -160,10 +163,12 @@ class DirectoryMedium : public Medium {
     void remove_result() override {
         std::optional<std::string> name = find_name(names(), result_file_name);
         struct stat now;
-        if (!name ||
-            host::sys::fstatat(directory_.get(), name->c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !same_file(now, result_status_))
-            return;  // not pwboot's any more: someone else's to remove
+        const bool ours =
+            name &&
+            host::sys::fstatat(directory_.get(), name->c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            same_file(now, result_status_);
+        result_file_.reset();
+        if (!ours) return;  // not pwboot's any more: someone else's to remove
         WriteOutcome outcome = remove_name(directory_.get(), *name);
         if (!outcome.ok())
             throw Failure("cannot remove " + shown(*name) + " (" + std::string(outcome.step) +
@@ -189,6 +194,11 @@ class DirectoryMedium : public Medium {
     std::string where_;
     std::optional<struct stat> boot_status_;
     struct stat result_status_ {};
+    // The boot file and PWTEMP.BAT stay open from their reading until the check that their names
+    // still hold them: a FAT driver numbers an inode anew when it reads it again after the kernel
+    // let it go (memory pressure while the user answers), and an open file keeps it.
+    host::Descriptor boot_file_;
+    host::Descriptor result_file_;
 };
 
 host::Descriptor open_directory(int from, const std::string& name, const std::string& shown) {

@@ -117,11 +117,13 @@ std::vector<TracedCall> install_calls(Medium& medium, const fs::path& directory)
                      pwboot_yes, settings);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     std::vector<TracedCall> calls = read_fault_trace(trace);
-    auto read = std::find_if(calls.begin(), calls.end(), [](const TracedCall& call) {
-        return call.kind == "close" && call.on.find("PWTEMP.BAT") != std::string::npos;
+    // Its last read (the one that finds the end): a directory's PWTEMP.BAT stays open until
+    // it is removed.
+    auto read = std::find_if(calls.rbegin(), calls.rend(), [](const TracedCall& call) {
+        return call.kind == "read" && call.on.find("PWTEMP.BAT") != std::string::npos;
     });
-    EXPECT_NE(read, calls.end()) << "no close of PWTEMP.BAT in the trace";
-    return {read == calls.end() ? calls.end() : read + 1, calls.end()};
+    EXPECT_NE(read, calls.rend()) << "no read of PWTEMP.BAT in the trace";
+    return {read == calls.rend() ? calls.end() : read.base(), calls.end()};
 }
 
 void sweep(Medium& medium) {

@@ -124,6 +124,41 @@ deploy_killed() {
 step_deploy_kill_at_boot_rename() { deploy_killed "$1" "$2" renameat 2; }
 step_deploy_kill_at_pwtemp_removal() { deploy_killed "$1" "$2" unlinkat 1; }
 
+# The state letter of a process in /proc/PID/stat (R, S, T, Z ...), or nothing once it is gone.
+state_of() {
+    local stat
+    [ -r "/proc/$1/stat" ] && read -r stat <"/proc/$1/stat" || return 0
+    stat=${stat##*) }
+    echo "${stat%% *}"
+}
+
+# pwdeploy stopped (SIGSTOP from the fault injector) just before the backup takes its name, the
+# kernel's caches dropped meanwhile, then continued: a FAT driver numbers the inode of a file
+# that nothing holds anew when it reads it again, as after memory pressure while a user takes
+# their time at a prompt. The boot file and PWTEMP.BAT are still the ones pwdeploy read. The
+# inode numbers before and after (stat, which reads each inode) go to OUT/inodes.*.
+step_deploy_caches_dropped() {
+    local pid waited=0
+    (
+        export LD_PRELOAD=/usr/lib/libpw_fault_injector.so PW_FAULT_PROGRAM=pwdeploy \
+            PW_FAULT_CALL=renameat PW_FAULT_AT=1 PW_FAULT_SIGNAL=19
+        export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+        deploy_exec "$1" "$2" run yy
+    ) &
+    pid=$!
+    while [ "$(state_of $pid)" != T ] && [ $waited -lt 600 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    stat -c '%i %n' "$1"/* >"$2/inodes.before"
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+    stat -c '%i %n' "$1"/* >"$2/inodes.after"
+    kill -CONT $pid
+    wait $pid
+    echo $? >"$2/run.status"
+}
+
 # pwtune's whole run against the real ports of the machine (PW_CARD unset: /dev/port), then
 # against no card (PW_CARD=none), each with its port log.
 step_pwtune_ports() {

@@ -76,6 +76,15 @@ fixture_deploy_second_backup() {
     expect_names "$2" AUTOEXEC.BAT AUTOEXEC.001 "$(made_name "$3" AUTOEXEC.002)"
 }
 
+# A whole install, and CONFIG.SYS beside the boot file, which nothing holds open: the inode
+# number it has after the kernel's caches were dropped shows that the drop took effect.
+fixture_deploy_caches_dropped() {
+    installed_fixture "$1" "$2" "$3" AUTOEXEC.BAT AUTOEXEC.001
+    put_text "$1" CONFIG.SYS $'FILES=20\r\n'
+    expect_file "$2" CONFIG.SYS $'FILES=20\r\n'
+    expect_names "$2" AUTOEXEC.BAT "$(made_name "$3" AUTOEXEC.001)" CONFIG.SYS
+}
+
 # unchanged_fixture MEDIUM EXPECT: the boot file, which is to be as it was afterwards.
 unchanged_fixture() {
     put_text "$1" AUTOEXEC.BAT "$deploy_old_boot"
@@ -213,4 +222,15 @@ check_deployed_after_kill() {
     check_deploy_run "$results" second "$expect"
     check_deployed_medium "$medium" "$expect"
     note_deploy_run "$results" second "$medium"
+}
+
+# A run stopped while the kernel's caches were dropped installs as an undisturbed one does; the
+# drop numbered CONFIG.SYS anew.
+check_deployed_after_drop() {
+    local results=$3 before after
+    check_deployed "$@"
+    before=$(grep -i '/config\.sys$' "$results/inodes.before" 2>/dev/null | cut -d' ' -f1)
+    after=$(grep -i '/config\.sys$' "$results/inodes.after" 2>/dev/null | cut -d' ' -f1)
+    [ -n "$before" ] && [ "$before" != "$after" ] ||
+        problem "CONFIG.SYS kept its inode number ($before, then $after): the caches were not dropped"
 }
