@@ -18,7 +18,7 @@ fault_injector=${2:-$bin_dir/../tests/libpw_fault_injector.so}
 here=$(cd "$(dirname "$0")" && pwd)
 home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 cache=${PW_GUEST_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/portwise-guest}
-readonly qemu=qemu-system-x86_64 guest_seconds=600
+readonly qemu=qemu-system-x86_64 guest_seconds=300
 source "$here/media.sh"
 source "$here/host_cases.sh"
 source "$here/host_deploy_cases.sh"
@@ -96,6 +96,14 @@ end=$(date +%s.%N)
 guest_time=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }')
 if ((status)) || ! grep -q '^guest: done' "$work/console.log"; then
     cat "$work/console.log"
+    # A guest under TCG has been seen to stall in its I/O now and then (a kernel worker blocked,
+    # QEMU idle) with nothing of the programs at fault: one that hangs is booted once more, on
+    # media made anew.
+    if ((status == 124)) && [ -z "${PW_GUEST_BOOTED_AGAIN:-}" ]; then
+        echo "the guest hung (no power-off after $guest_time s): booting it once more"
+        [ -n "${PW_GUEST_KEEP:-}" ] || rm -rf "$work"
+        PW_GUEST_BOOTED_AGAIN=1 exec bash "$0" "$@"
+    fi
     echo "FAIL: the guest did not finish (QEMU status $status after $guest_time s)"
     exit 1
 fi
