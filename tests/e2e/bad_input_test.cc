@@ -8,31 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/byte_arguments.h"
 #include "tests/support/process.h"
 
 namespace {
 
 using namespace pw::testing;
-
-// Bytes from..to as one argument.
-std::string byte_run(int from, int to) {
-    std::string bytes;
-    for (int b = from; b <= to; ++b) bytes.push_back(static_cast<char>(b));
-    return bytes;
-}
-
-std::string trace_of(const std::vector<std::string>& arguments) {
-    std::string text;
-    for (const auto& argument : arguments) {
-        if (!text.empty()) text += " | ";
-        if (argument.size() > 3)
-            text += "bytes " + std::to_string(static_cast<unsigned char>(argument.front())) + ".." +
-                    std::to_string(static_cast<unsigned char>(argument.back()));
-        else
-            for (char c : argument) text += "\\x" + std::to_string(static_cast<unsigned char>(c));
-    }
-    return text;
-}
 
 // --- Command tails -----------------------------------------------------------------------
 
