@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/changelog.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/pwboot_run.h"
@@ -24,16 +25,6 @@ namespace {
 
 using namespace pw::testing;
 namespace fs = std::filesystem;
-
-// The package's version, as the changelog's latest entry names it.
-std::string changelog_version() {
-    std::ifstream changelog(source_dir() / "debian" / "changelog");
-    std::string head;
-    std::getline(changelog, head);
-    std::smatch version;
-    EXPECT_TRUE(std::regex_search(head, version, std::regex(R"(\(([^)]+)\))"))) << head;
-    return version[1];
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/pwdeploy_media.h"
+#include "tests/support/changelog.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_directory.h"
@@ -18,15 +19,6 @@ namespace {
 
 using namespace pw::testing;
 namespace fs = std::filesystem;
-
-std::string changelog_version() {
-    std::ifstream changelog(source_dir() / "debian" / "changelog");
-    std::string head;
-    std::getline(changelog, head);
-    std::smatch version;
-    EXPECT_TRUE(std::regex_search(head, version, std::regex(R"(\(([^)]+)\))"))) << head;
-    return version[1];
-}
 
 struct PwdeployOptions : ::testing::Test {
     TempDirectory directory;

@@ -285,16 +285,6 @@ TEST(BootFileRewriting, RandomBinaryFilesAreRewrittenByTheRules) {
 
 // --- A long boot directory -------------------------------------------------------------------
 
-// A DOS directory name of the given length, of components of at most 8 letters, so that the
-// DOS name keeps its length: C:\ABCDEFG\ABCDEFG\...\XX
-std::string long_directory(std::size_t length) {
-    std::string name = "C:";
-    while (name.size() + 8 + 2 <= length) name += "\\ABCDEFG";
-    name += '\\';
-    name.append(length - name.size(), 'X');
-    return name;
-}
-
 TEST(BootFileRewriting, ABootFileNameOfMoreThan129CharactersIsTakenAsAbsent) {
     struct Row {
         std::size_t directory_length;

@@ -86,15 +86,6 @@ TEST(Screens, AFailureAfterTheHandlerIsArmedGivesTheShortReport) {
     EXPECT_EQ(ended.screen, short_report(5, 15).dump());
 }
 
-// A long boot directory: 120 characters of 8-letter components, C:\ABCDEFG\...\XX.
-std::string long_directory(std::size_t length) {
-    std::string name = "C:";
-    while (name.size() + 8 + 2 <= length) name += "\\ABCDEFG";
-    name += '\\';
-    name.append(length - name.size(), 'X');
-    return name;
-}
-
 TEST(Screens, ALongBootDirectoryWrapsOnTheConfirmationScreen) {
     const std::string dos = long_directory(120);
     ASSERT_EQ(dos.size(), 120u);

@@ -69,4 +69,14 @@ class InstallerHost {
     host::MemoryFileSystem* disk_;
 };
 
+// A DOS directory name of the given length, of components of at most 8 letters, so that the
+// DOS name keeps its length: C:\ABCDEFG\ABCDEFG\...\XX
+inline std::string long_directory(std::size_t length) {
+    std::string name = "C:";
+    while (name.size() + 8 + 2 <= length) name += "\\ABCDEFG";
+    name += '\\';
+    name.append(length - name.size(), 'X');
+    return name;
+}
+
 }  // namespace pw::testing
